@@ -1,0 +1,24 @@
+#pragma once
+
+// The one way a run ends. Every requested end passes through
+// terminateSession; the first status requested is the one the run ends with.
+
+#include <QString>
+
+extern bool exitPending;
+extern int exitStatus;
+
+// Without a server process: stops the event loop with the status, or, before
+// the loop runs, ends the program at once. With one: asks the server to end,
+// kills it after 5 s and ends the program once it has gone (7 s at the latest).
+void terminateSession(int status);
+
+// Writes the message and a line end to the message stream, then ends the run.
+void errorExit(const QString& message, int status);
+
+// Ends the program with the saved status when an end is pending; run when the
+// server process has exited and by the last timer of the end of the run.
+void exitIfPending();
+
+// Flushes every stream, so that nothing written is lost when the process ends.
+void flushStreams();

@@ -1,0 +1,66 @@
+#include "common/settings.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+
+int debugLevel = 0;
+bool verbose = false;
+bool interactive = false;
+bool echoCommands = true;
+bool stopOnError = true;
+bool quitWhenDone = false;
+bool launchServer = false;
+quint32 serverPort = 0;
+QProcess* serverProcess = nullptr;
+QTextStream* outputStream = nullptr;
+
+// Defined in this order so that they are built in it; messageStream exists
+// before the application object, so even option errors go through it.
+QString serverHost = QStringLiteral("localhost");
+const QString positiveReply = QStringLiteral("OK");
+const QString negativeReply = QStringLiteral("KO");
+QTextStream messageStream(stderr, QIODevice::WriteOnly);
+QString programVersion;
+QString programDate;
+const QRegExp identifierPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*"));
+const QRegExp beginPattern(QStringLiteral("[ \t]*![ \t]*begin.*"));
+const QRegExp endPattern(QStringLiteral("[ \t]*![ \t]*end.*"));
+const QRegExp elsePattern(QStringLiteral("[ \t]*![ \t]*else.*"));
+
+QString clientTr(const char* text)
+{
+    return QCoreApplication::translate("Client", text);
+}
+
+void writeMessage(const QString& text)
+{
+    messageStream << text;
+    messageStream.flush();
+}
+
+void writeOutput(const QString& text, bool flush)
+{
+    *outputStream << text;
+    if (flush)
+        outputStream->flush();
+}
+
+QStringConverter::Encoding localeEncoding()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+        return QStringConverter::Utf8;
+    return QStringConverter::Latin1;
+}
+
+void useLocaleEncoding()
+{
+    messageStream.setEncoding(localeEncoding());
+    if (outputStream)
+        outputStream->setEncoding(localeEncoding());
+}

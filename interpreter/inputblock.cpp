@@ -1,0 +1,108 @@
+#include "interpreter/inputblock.h"
+
+#include "common/endofrun.h"
+#include "common/settings.h"
+#include "interpreter/linereader.h"
+
+namespace {
+
+QString decodeLine(const QByteArray& bytes)
+{
+    if (localeEncoding() == QStringConverter::Utf8)
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+InputBlock::InputBlock(const QString& fileName)
+    : name(fileName.trimmed())
+{
+    if (name.isEmpty())
+        return;
+    if (name == QLatin1String("-")) {
+        reader = &LineReader::standardInput();
+        opened = true;
+        return;
+    }
+    ownReader = std::make_unique<LineReader>(name);
+    if (!ownReader->isOpen()) {
+        ownReader.reset();
+        errorExit(tr("Cannot open file %1!\n").arg(name), 1);
+        return;
+    }
+    if (verbose)
+        writeMessage(tr("Opening file %1.\n").arg(name));
+    reader = ownReader.get();
+    opened = true;
+}
+
+InputBlock::~InputBlock() = default;
+
+void InputBlock::announce()
+{
+    if (opened || name.isEmpty())
+        emit fileName(name);
+    emit lineNumber(0);
+}
+
+bool InputBlock::atEnd() const
+{
+    return pending.isEmpty() && (!reader || reader->atEnd());
+}
+
+QString InputBlock::readLine()
+{
+    if (atEnd())
+        return QString();
+    if (!pending.isEmpty())
+        return pending.takeFirst();
+    QString line = decodeLine(reader->readLine());
+    if (line.isNull())
+        line = QLatin1String("");
+    ++lineNo;
+    emit lineNumber(lineNo);
+    return line;
+}
+
+QStringList InputBlock::readCommandBlock()
+{
+    QStringList lines;
+    int depth = 0;
+    while (!atEnd()) {
+        const QString line = readLine();
+        if (beginPattern.exactMatch(line))
+            ++depth;
+        else if (endPattern.exactMatch(line))
+            --depth;
+        lines.append(line);
+        if (depth == 0)
+            break;
+    }
+    return lines;
+}
+
+void InputBlock::unreadLine(const QString& line)
+{
+    pending.prepend(line);
+}
+
+void InputBlock::insertLines(const QStringList& lines)
+{
+    pending = lines + pending;
+}
+
+int InputBlock::currentLineNumber() const
+{
+    return lineNo;
+}
+
+QString InputBlock::currentFileName() const
+{
+    return name;
+}
+
+QStringList& InputBlock::pendingLines()
+{
+    return pending;
+}

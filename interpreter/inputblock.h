@@ -1,0 +1,48 @@
+#pragma once
+
+// One source of input lines: a command file, standard input ("-"), or an
+// unnamed block that holds only the lines put into it (a function call, a
+// typed line). Lines put back are read before the source.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class LineReader;
+
+class InputBlock : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the source. Connect to the signals before calling announce().
+    explicit InputBlock(const QString& fileName);
+    ~InputBlock() override;
+
+    // Emits the creation signals: fileName (unless the file failed to open),
+    // then lineNumber with 0.
+    void announce();
+
+    bool atEnd() const;
+    QString readLine();
+    QStringList readCommandBlock();
+    void unreadLine(const QString& line);
+    void insertLines(const QStringList& lines);
+    int currentLineNumber() const;
+    QString currentFileName() const;
+    QStringList& pendingLines();
+
+signals:
+    void lineNumber(int lineno);
+    void fileName(const QString& name);
+
+private:
+    QStringList pending;
+    QString name;
+    std::unique_ptr<LineReader> ownReader;
+    LineReader* reader = nullptr;
+    int lineNo = 0;
+    bool opened = false;
+};

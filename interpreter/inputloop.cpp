@@ -1,0 +1,67 @@
+#include "interpreter/interpreter.h"
+
+#include "common/settings.h"
+#include "interpreter/inputblock.h"
+
+void Interpreter::createBlock(const QString& fileName)
+{
+    if (debugLevel > 1)
+        writeMessage(clientTr("Creating block %1.\n").arg(blocks.size()));
+    auto* block = new InputBlock(fileName);
+    blocks.prepend(block);
+    connect(block, &InputBlock::lineNumber, this, &Interpreter::setLineNumber);
+    connect(block, &InputBlock::fileName, this, &Interpreter::setFileName);
+    block->announce();
+}
+
+// Each pass removes used-up blocks, takes command-line words when no block is
+// left, and reads; a new pass starts in the same loop rather than by
+// recursion, since one call may use up any number of blocks.
+void Interpreter::nextCommand()
+{
+    for (;;) {
+        if (waiting || halted || !command.isNull())
+            return;
+        removeUsedUpBlocks();
+        if (blocks.isEmpty() && !takeArguments())
+            return;
+        while (!blocks.isEmpty() && !currentBlock()->atEnd()) {
+            command = currentBlock()->readLine();
+            if (!interpretLine(command))
+                return;
+            if (waiting || halted)
+                break;
+        }
+        command = QString();
+        if (waiting || halted)
+            return;
+    }
+}
+
+void Interpreter::removeUsedUpBlocks()
+{
+    while (!blocks.isEmpty() && currentBlock()->atEnd()) {
+        InputBlock* block = blocks.takeFirst();
+        if (verbose && !block->currentFileName().isEmpty())
+            writeMessage(clientTr("Closing file %1.\n").arg(block->currentFileName()));
+        if (debugLevel > 1)
+            writeMessage(clientTr("Deleting block %1.\n").arg(blocks.size()));
+        delete block;
+    }
+}
+
+// Takes words until one names a file; true when it has opened one.
+bool Interpreter::takeArguments()
+{
+    while (!arguments.isEmpty()) {
+        const QString word = arguments.takeFirst();
+        if (debugLevel > 1)
+            writeMessage(clientTr("command line argument: %1\n").arg(word));
+        if (!word.contains(QLatin1Char('='))) {
+            createBlock(word);
+            return true;
+        }
+        assignVariable(word, false);
+    }
+    return false;
+}

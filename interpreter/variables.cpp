@@ -1,0 +1,63 @@
+#include "interpreter/interpreter.h"
+
+#include "common/settings.h"
+
+namespace {
+
+QString keyOf(const QString& name)
+{
+    return QLatin1Char('{') + name + QLatin1Char('}');
+}
+
+} // namespace
+
+// One pass in key order: a value is inserted literally and is searched again
+// only by the keys that come after the one that inserted it.
+QString Interpreter::substitute(const QString& text) const
+{
+    if (variables.isEmpty() || !text.contains(QLatin1Char('{')))
+        return text;
+    QString result = text;
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        result.replace(it.key(), it.value().first());
+    return result;
+}
+
+bool Interpreter::assignVariable(const QString& spec, bool newInstance)
+{
+    const qsizetype equals = spec.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return false;
+    const QString name = spec.left(equals).trimmed();
+    if (name.isEmpty() || !identifierPattern.exactMatch(name))
+        return false;
+    const QString value = spec.mid(equals + 1).trimmed();
+    if (newInstance)
+        variables.newInstance(keyOf(name), value);
+    else
+        variables.setValue(keyOf(name), value);
+    return true;
+}
+
+bool Interpreter::deleteVariable(const QString& name)
+{
+    const QString key = keyOf(name.trimmed());
+    if (!variables.contains(key))
+        return false;
+    variables.deleteInstance(key);
+    return true;
+}
+
+void Interpreter::setLineNumber(int lineno)
+{
+    static const QString key = QStringLiteral("{LINENUMBER}");
+    if (variables.contains(key))
+        variables.setValue(key, QString::number(lineno));
+}
+
+void Interpreter::setFileName(const QString& filename)
+{
+    static const QString key = QStringLiteral("{FILENAME}");
+    if (variables.contains(key))
+        variables.setValue(key, filename);
+}

@@ -1,0 +1,26 @@
+#include "interpreter/variablestore.h"
+
+void VariableStore::newInstance(const QString& key, const QString& value)
+{
+    (*this)[key].prepend(value);
+}
+
+void VariableStore::setValue(const QString& key, const QString& value)
+{
+    QStringList& instances = (*this)[key];
+    if (instances.isEmpty())
+        instances.append(value);
+    else
+        instances.first() = value;
+}
+
+void VariableStore::deleteInstance(const QString& key)
+{
+    auto it = find(key);
+    if (it == end())
+        return;
+    if (it->size() > 1)
+        it->removeFirst();
+    else
+        erase(it);
+}

@@ -1,0 +1,98 @@
+#include "session/client.h"
+
+#include "common/endofrun.h"
+#include "common/settings.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+constexpr int maxRetryInterval = 100;
+}
+
+Client::Client(const QString& host, int port, int connectTimeBudget)
+    : connectTimeLeft(connectTimeBudget)
+    , retryInterval(static_cast<unsigned>(connectTimeBudget) <= maxRetryInterval ? connectTimeBudget : maxRetryInterval)
+    , port(static_cast<quint32>(port))
+    , host(host)
+    , socket(new QTcpSocket(this))
+{
+    connect(&resumeTimer, &QTimer::timeout, this, &Client::resume);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &Client::reportSocketError);
+    connect(socket, &QAbstractSocket::disconnected, this, &Client::terminate);
+    connect(socket, &QIODevice::readyRead, this, &Client::readyRead);
+    connect(socket, &QAbstractSocket::hostFound, this, &Client::hostFound);
+    connect(socket, &QAbstractSocket::connected, this, &Client::connected);
+    QTimer::singleShot(retryInterval, this, &Client::connectToHost);
+}
+
+Client::~Client()
+{
+    delete socket;
+}
+
+void Client::connectToHost()
+{
+    connectTimeLeft -= retryInterval;
+    if (firstAttempt && verbose)
+        writeMessage(tr("Connecting to host %1 on port %2.\n").arg(host, QString::number(port)));
+    socket->connectToHost(host, static_cast<quint16>(port));
+    if (firstAttempt && verbose) {
+        const int status = socket->error() == QAbstractSocket::UnknownSocketError ? 0 : socket->error();
+        writeMessage(tr("Socket created: status=%1\n").arg(status));
+    }
+    firstAttempt = false;
+}
+
+void Client::hostFound()
+{
+    if (hostFoundReported)
+        return;
+    hostFoundReported = true;
+    if (verbose)
+        writeMessage(tr("Host %1 found.\n").arg(host));
+}
+
+void Client::connected()
+{
+    connectionOpen = true;
+    if (verbose)
+        writeMessage(tr("Connected to %1.\n").arg(socket->peerName()));
+}
+
+// Qt's socket errors, told in the three codes of the session: before the
+// connection opens, an unknown host is 1 and any other failure 0 (another
+// attempt may follow); once it is open, a close by the server is the normal
+// end that disconnected() reports, and anything else is a read failure.
+void Client::reportSocketError(QAbstractSocket::SocketError error)
+{
+    if (!connectionOpen)
+        socket_error(error == QAbstractSocket::HostNotFoundError ? 1 : 0);
+    else if (error != QAbstractSocket::RemoteHostClosedError)
+        socket_error(2);
+}
+
+void Client::socket_error(int code)
+{
+    if (code == 0 && connectTimeLeft > 0) {
+        QTimer::singleShot(retryInterval, this, &Client::connectToHost);
+        return;
+    }
+    if (code == 0) {
+        writeMessage(tr("No Ruzo server found on port %1 of host %2!\n").arg(QString::number(port), host));
+        terminateSession(0);
+        return;
+    }
+    writeMessage(QStringLiteral("error %1!\n").arg(code));
+    terminateSession(code);
+}
+
+void Client::terminate()
+{
+    terminateSession(0);
+}
+
+void Client::exitDrav()
+{
+    exitIfPending();
+}

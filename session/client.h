@@ -1,0 +1,56 @@
+#pragma once
+
+// The session object: one per run. It connects to the Ruzo server within a
+// time budget, sends each server command that the interpreter leaves ready
+// when a status line releases it, and hands the replies on.
+
+#include "interpreter/interpreter.h"
+
+#include <QAbstractSocket>
+#include <QString>
+
+class QTcpSocket;
+
+class Client : public Interpreter
+{
+    Q_OBJECT
+
+public:
+    Client(const QString& host, int port, int connectTimeBudget);
+    ~Client() override;
+
+public slots:
+    void sendText(const QString& text);
+    // Reads on after a pause or a typed line and sends the next command.
+    void resume();
+    void exitDrav();
+
+signals:
+    // Every line from the server, as received, line end included.
+    void receivedText(const QString& line);
+
+private slots:
+    void readyRead();
+    void connected();
+    // code 0: an attempt failed; 1: the host name cannot be resolved;
+    // 2: reading from the connection failed.
+    void socket_error(int code);
+    void hostFound();
+    bool sendCommand();
+    void connectToHost();
+    void terminate();
+
+private:
+    void reportSocketError(QAbstractSocket::SocketError error);
+    void handleReplyLine(const QString& line, bool& lastLineSentNothing);
+    void noteNegativeReply();
+
+    int connectTimeLeft;
+    int retryInterval;
+    quint32 port;
+    QString host;
+    QTcpSocket* socket;
+    bool firstAttempt = true;
+    bool hostFoundReported = false;
+    bool connectionOpen = false;
+};

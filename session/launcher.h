@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Finds and starts the Ruzo server program as a child process, on the port
+// given with -p or else on one taken from the port file "useport".
+
+// The first executable candidate built from RUZOPATH and KOLTA, else "ruzo".
+QString findServerProgram();
+
+// The positive number read from "useport" (which is then advanced), else
+// defaultPort, else 9090.
+int allocatePort(int defaultPort);
+
+// Starts the server (the -L name when one was given, even an empty one;
+// otherwise findServerProgram()) and keeps it in serverProcess; a failed
+// start ends the run with status 7.
+void launchServerProgram(const QString& programGivenWithL);

@@ -1,0 +1,87 @@
+#include "common/endofrun.h"
+#include "common/settings.h"
+#include "session/client.h"
+#include "session/displayprobe.h"
+#include "session/launcher.h"
+#include "session/options.h"
+#include "session/usage.h"
+#include "terminal/terminal.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <clocale>
+
+namespace {
+
+constexpr quint32 defaultPort = 9090;
+
+QStringList remainingArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return withoutToolkitOptions(args);
+}
+
+void openWindow(Client* client)
+{
+    auto* window = new Terminal(nullptr, QString());
+    QObject::connect(client, &Client::receivedText, window, &Terminal::append);
+    QObject::connect(client, &Client::sentText, window,
+                     qOverload<const QString&, const QString&>(&Terminal::appendFormattedLine));
+    QObject::connect(window, &Terminal::textAdded, client, &Client::insertCommand);
+    window->show();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!displayAvailable(argc, argv))
+        return 1;
+    QApplication application(argc, argv);
+    // Only the window's "Close" ends the run, not the last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Numbers in scripts follow the "C" conventions whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    setVersionStrings();
+    outputStream = new QTextStream(stdout, QIODevice::WriteOnly);
+    useLocaleEncoding();
+
+    QFile outputFile;
+    const Options options = readOptions(remainingArguments(argc, argv), outputFile);
+    if (options.helpRequested) {
+        *outputStream << usageText();
+        flushStreams();
+        return 0;
+    }
+    if (options.errorStatus != 0)
+        errorExit(options.errorMessage, options.errorStatus);
+
+    if (launchServer)
+        launchServerProgram(options.serverProgram);
+    if (serverPort == 0)
+        serverPort = defaultPort;
+    auto* theClient = new Client(serverHost, static_cast<int>(serverPort), options.timeBudget);
+    if (serverProcess) {
+        QObject::connect(theClient, &QObject::destroyed, serverProcess, &QProcess::kill);
+        QObject::connect(serverProcess, &QProcess::finished, theClient, &Client::exitDrav);
+    }
+
+    if (options.words.isEmpty())
+        interactive = true;
+    for (const QString& word : options.words)
+        theClient->addArgument(word);
+    if (!interactive)
+        quitWhenDone = true;
+    if (interactive)
+        openWindow(theClient);
+
+    const int status = QApplication::exec();
+    flushStreams();
+    outputFile.close();
+    return status;
+}

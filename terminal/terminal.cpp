@@ -1,0 +1,111 @@
+#include "terminal/terminal.h"
+
+#include "common/endofrun.h"
+#include "terminal/historykeys.h"
+#include "terminal/windowicon.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int minimumColumns = 72;
+constexpr int minimumRows = 24;
+
+const QString typedLineFormat = QStringLiteral("COLOR=#FF0000");
+
+} // namespace
+
+Terminal::Terminal(QWidget* parent, const QString& name)
+    : QMainWindow(parent, Qt::Window)
+{
+    setObjectName(name);
+    setWindowIcon(QIcon(QPixmap(::windowIcon)));
+    setMinimumWidth(minimumColumns * fontMetrics().horizontalAdvance(QStringLiteral("x")));
+    setMinimumHeight(minimumRows * fontMetrics().height());
+    createMenu();
+    createCentralBox();
+    show();
+}
+
+void Terminal::createMenu()
+{
+    QAction* close = menuBar()->addAction(QStringLiteral("Close"));
+    connect(close, &QAction::triggered, this, &Terminal::terminate);
+}
+
+void Terminal::createCentralBox()
+{
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    setCentralWidget(box);
+
+    textView = new QTextEdit(box);
+    textView->setObjectName(QStringLiteral("tv"));
+    textView->setReadOnly(true);
+    layout->addWidget(textView);
+
+    commandBox = new QComboBox(box);
+    commandBox->setObjectName(QStringLiteral("cb"));
+    commandBox->setEditable(true);
+    // Every line entered stays in the list, repeats included, and the line
+    // typed is the line sent: no completion from earlier entries.
+    commandBox->setDuplicatesEnabled(true);
+    commandBox->setCompleter(nullptr);
+    layout->addWidget(commandBox);
+    commandBox->setFocus();
+
+    QLineEdit* input = commandBox->lineEdit();
+    // The box would otherwise send a listed line whenever the input line
+    // loses the focus while holding it; lines go out only when asked for.
+    disconnect(input, &QLineEdit::editingFinished, commandBox, nullptr);
+    // Connected after the box's own handling of Return, so a typed line is
+    // handed on before the empty line that marks the key.
+    connect(input, &QLineEdit::returnPressed, this, &Terminal::returnPressed);
+    connect(commandBox, &QComboBox::textActivated, this, &Terminal::sendLine);
+    connect(new HistoryKeys(commandBox), &HistoryKeys::lineChosen, this, &Terminal::sendLine);
+}
+
+void Terminal::append(const QString& t)
+{
+    QString line = t;
+    line.remove(QLatin1Char('\r'));
+    textView->append(line);
+    // Lets the window and due timers run while a burst of output arrives.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+    QScrollBar* scrollBar = textView->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+}
+
+void Terminal::appendFormattedLine(const QString& t, const QString& font)
+{
+    QString text = t;
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    if (!font.isEmpty())
+        text = QStringLiteral("<font %1> %2 </font>").arg(font, text);
+    textView->append(text);
+}
+
+void Terminal::sendLine(const QString& line)
+{
+    emit textAdded(line);
+    if (line.isEmpty())
+        return;
+    appendFormattedLine(line + QLatin1Char('\n'), typedLineFormat);
+    commandBox->setEditText(QStringLiteral(""));
+}
+
+void Terminal::terminate()
+{
+    terminateSession(0);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QComboBox;
+class QTextEdit;
+
+// The interactive window: shows what the server sends, the commands sent and
+// the lines typed, and hands every typed line on through textAdded.
+class Terminal : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Terminal(QWidget* parent = nullptr, const QString& name = QString());
+
+public slots:
+    // A line as received from the server, line end included.
+    void append(const QString& t);
+    // `font` is a font tag attribute such as "COLOR=#0000FF"; without one the
+    // line keeps the view's default look.
+    void appendFormattedLine(const QString& t, const QString& font = QString());
+    void sendLine(const QString& line);
+    void terminate();
+    // Return tells the session that the user pressed it, even on an empty
+    // line; a non-empty line has already been handed on by the combo box.
+    void returnPressed() { sendLine(QStringLiteral("")); }
+
+signals:
+    void textAdded(const QString& line);
+
+private:
+    void createMenu();
+    void createCentralBox();
+
+    QTextEdit* textView;
+    QComboBox* commandBox;
+};

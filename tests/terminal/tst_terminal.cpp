@@ -1,0 +1,425 @@
+#include "terminal/terminal.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QColor red(0xFF, 0x00, 0x00);
+const QColor green(0x00, 0xFF, 0x00);
+const QColor blue(0x00, 0x00, 0xFF);
+
+// The colour given to every piece of the paragraph, or an invalid colour when
+// the paragraph keeps the view's default.
+QColor colourOf(const QTextBlock& paragraph)
+{
+    QColor colour;
+    for (auto piece = paragraph.begin(); !piece.atEnd(); ++piece) {
+        const QTextCharFormat format = piece.fragment().charFormat();
+        const QColor pieceColour = format.hasProperty(QTextFormat::ForegroundBrush)
+            ? format.foreground().color()
+            : QColor();
+        if (piece != paragraph.begin() && pieceColour != colour)
+            return QColor(Qt::magenta);
+        colour = pieceColour;
+    }
+    return colour;
+}
+
+} // namespace
+
+class TerminalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void buildsTheWindow();
+    void returnHandsOnTheLine_data();
+    void returnHandsOnTheLine();
+    void returnHandsOnTheLineBeforeTheEmptyLine();
+    void sameLineTwiceStandsTwiceInTheList();
+    void upDownHandsOnAnEntry_data();
+    void upDownHandsOnAnEntry();
+    void popupChoiceHandsOnAtOnce();
+    void typedLineIsSentAsTyped();
+    void focusLossSendsNothing();
+    void formattedLine_data();
+    void formattedLine();
+    void appendShowsTheLineWithoutCarriageReturns_data();
+    void appendShowsTheLineWithoutCarriageReturns();
+    void appendScrollsToTheEnd();
+    void appendLetsPendingEventsRun();
+    void closeRequestOnlyHides();
+    // Last: the run can end only once per process.
+    void closeEntryEndsTheRunWithStatusZero();
+
+private:
+    QWidget* keyboard() const { return terminal->focusWidget(); }
+    void type(const QString& text);
+    void enter(const QString& text);
+    void enterAll(const QStringList& lines);
+    QStringList listEntries() const;
+    QStringList addedTexts() const;
+    QTextBlock lastParagraph() const { return view->document()->lastBlock(); }
+    int paragraphCount() const { return view->document()->blockCount(); }
+
+    std::unique_ptr<Terminal> terminal;
+    QTextEdit* view = nullptr;
+    QComboBox* box = nullptr;
+    std::unique_ptr<QSignalSpy> added;
+};
+
+void TerminalTest::init()
+{
+    terminal = std::make_unique<Terminal>();
+    view = terminal->findChild<QTextEdit*>(QStringLiteral("tv"));
+    box = terminal->findChild<QComboBox*>(QStringLiteral("cb"));
+    QVERIFY(view);
+    QVERIFY(box);
+    added = std::make_unique<QSignalSpy>(terminal.get(), &Terminal::textAdded);
+    QVERIFY(QTest::qWaitForWindowExposed(terminal.get()));
+}
+
+void TerminalTest::cleanup()
+{
+    added.reset();
+    terminal.reset();
+}
+
+void TerminalTest::type(const QString& text)
+{
+    QTest::keyClicks(keyboard(), text);
+}
+
+void TerminalTest::enter(const QString& text)
+{
+    type(text);
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+}
+
+void TerminalTest::enterAll(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        enter(line);
+    added->clear();
+}
+
+QStringList TerminalTest::listEntries() const
+{
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+QStringList TerminalTest::addedTexts() const
+{
+    QStringList texts;
+    for (const QList<QVariant>& arguments : *added)
+        texts << arguments.at(0).toString();
+    return texts;
+}
+
+void TerminalTest::buildsTheWindow()
+{
+    QVERIFY(terminal->isVisible());
+    QVERIFY(terminal->windowTitle().isEmpty());
+    QVERIFY(view->isReadOnly());
+    QVERIFY(box->isEditable());
+    QVERIFY(view->geometry().bottom() < box->geometry().top());
+    QCOMPARE(keyboard(), box);
+
+    const QList<QAction*> entries = terminal->menuBar()->actions();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first()->text(), QStringLiteral("Close"));
+    QVERIFY(!entries.first()->menu());
+
+    const QFontMetrics metrics = terminal->fontMetrics();
+    QCOMPARE(terminal->minimumWidth(), 72 * metrics.horizontalAdvance(QStringLiteral("x")));
+    QCOMPARE(terminal->minimumHeight(), 24 * metrics.height());
+
+    QVERIFY(terminal->windowIcon().availableSizes().contains(QSize(64, 64)));
+}
+
+void TerminalTest::returnHandsOnTheLine_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("handedOn");
+    QTest::addColumn<bool>("echoed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("list");
+
+    QTest::newRow("command") << "show all" << QStringList{"show all", ""} << true
+                             << "show all " << QStringList{"show all"};
+    QTest::newRow("markup shown as typed")
+        << "<b>x</b> & y" << QStringList{"<b>x</b> & y", ""} << true << "<b>x</b> & y "
+        << QStringList{"<b>x</b> & y"};
+    QTest::newRow("blanks") << "   " << QStringList{"   ", ""} << true << ""
+                            << QStringList{"   "};
+    QTest::newRow("empty") << "" << QStringList{""} << false << "" << QStringList{};
+}
+
+void TerminalTest::returnHandsOnTheLine()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, handedOn);
+    QFETCH(bool, echoed);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, list);
+    view->append(QStringLiteral("earlier output"));
+    const int paragraphsBefore = paragraphCount();
+
+    enter(typed);
+
+    QCOMPARE(addedTexts(), handedOn);
+    for (const QString& text : addedTexts())
+        QVERIFY(!text.isNull());
+    QCOMPARE(paragraphCount(), paragraphsBefore + (echoed ? 1 : 0));
+    if (echoed) {
+        QCOMPARE(lastParagraph().text(), shown);
+        if (!shown.isEmpty())
+            QCOMPARE(colourOf(lastParagraph()), red);
+    }
+    QCOMPARE(box->currentText(), QString());
+    QCOMPARE(listEntries(), list);
+    QCOMPARE(box->currentIndex(), list.size() - 1);
+}
+
+void TerminalTest::returnHandsOnTheLineBeforeTheEmptyLine()
+{
+    struct Moment
+    {
+        QString text;
+        QString lastShown;
+        QString input;
+    };
+    QList<Moment> moments;
+    connect(terminal.get(), &Terminal::textAdded, this, [&](const QString& text) {
+        moments.append({text, lastParagraph().text(), box->currentText()});
+    });
+    view->append(QStringLiteral("earlier output"));
+
+    enter(QStringLiteral("get x"));
+
+    QCOMPARE(moments.size(), 2);
+    QCOMPARE(moments[0].text, QStringLiteral("get x"));
+    QCOMPARE(moments[0].lastShown, QStringLiteral("earlier output"));
+    QCOMPARE(moments[0].input, QStringLiteral("get x"));
+    QCOMPARE(moments[1].text, QString());
+    QCOMPARE(moments[1].lastShown, QStringLiteral("get x "));
+    QCOMPARE(moments[1].input, QString());
+}
+
+void TerminalTest::sameLineTwiceStandsTwiceInTheList()
+{
+    enter(QStringLiteral("again"));
+    enter(QStringLiteral("again"));
+
+    QCOMPARE(listEntries(), QStringList({"again", "again"}));
+    QCOMPARE(addedTexts(), QStringList({"again", "", "again", ""}));
+}
+
+void TerminalTest::upDownHandsOnAnEntry_data()
+{
+    QTest::addColumn<QStringList>("entered");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("handedOn");
+    QTest::addColumn<int>("current");
+
+    const QStringList three{"one", "two", "three"};
+    const int up = Qt::Key_Up;
+    const int down = Qt::Key_Down;
+    QTest::newRow("up from the newest") << three << QList<int>{up} << QStringList{"two"} << 1;
+    QTest::newRow("down at the newest") << three << QList<int>{down} << QStringList{"three"} << 2;
+    QTest::newRow("up past the oldest")
+        << three << QList<int>{up, up, up} << QStringList{"two", "one", "one"} << 0;
+    QTest::newRow("up then down")
+        << three << QList<int>{up, up, down} << QStringList{"two", "one", "two"} << 1;
+    QTest::newRow("one entry") << QStringList{"only"} << QList<int>{up, down}
+                               << QStringList{"only", "only"} << 0;
+    QTest::newRow("empty list") << QStringList{} << QList<int>{up, down} << QStringList{} << -1;
+}
+
+void TerminalTest::upDownHandsOnAnEntry()
+{
+    QFETCH(QStringList, entered);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, handedOn);
+    QFETCH(int, current);
+    enterAll(entered);
+    const int paragraphsBefore = paragraphCount();
+
+    for (int key : keys)
+        QTest::keyClick(keyboard(), Qt::Key(key));
+
+    QCOMPARE(addedTexts(), handedOn);
+    QCOMPARE(paragraphCount(), paragraphsBefore + handedOn.size());
+    QCOMPARE(listEntries(), entered);
+    QCOMPARE(box->currentIndex(), current);
+    QCOMPARE(box->currentText(), QString());
+}
+
+void TerminalTest::popupChoiceHandsOnAtOnce()
+{
+    enterAll({"one", "two"});
+
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+
+    QCOMPARE(addedTexts(), QStringList{"one"});
+    QCOMPARE(lastParagraph().text(), QStringLiteral("one "));
+    QCOMPARE(box->currentText(), QString());
+    QCOMPARE(listEntries(), QStringList({"one", "two"}));
+}
+
+void TerminalTest::typedLineIsSentAsTyped()
+{
+    enterAll({"status"});
+
+    enter(QStringLiteral("s"));
+
+    QCOMPARE(addedTexts(), QStringList({"s", ""}));
+}
+
+void TerminalTest::focusLossSendsNothing()
+{
+    enterAll({"ls", "pwd"});
+    type(QStringLiteral("ls"));
+
+    view->setFocus();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(addedTexts(), QStringList());
+    QCOMPARE(box->currentText(), QStringLiteral("ls"));
+}
+
+void TerminalTest::formattedLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("command with markup")
+        << "get <a>b</a>" << "COLOR=#0000FF" << "get <a>b</a> " << blue;
+    QTest::newRow("entity passes through") << "x &amp; y" << "COLOR=#FF0000" << "x & y " << red;
+    QTest::newRow("lone ampersand") << "a & b" << "COLOR=#00FF00" << "a & b " << green;
+    QTest::newRow("placeholders in the text")
+        << "%1 and %2" << "COLOR=#0000FF" << "%1 and %2 " << blue;
+    QTest::newRow("null font") << "a<b>c" << QString() << "a<b>c" << QColor();
+    QTest::newRow("empty font") << "a<b>c" << QStringLiteral("") << "a<b>c" << QColor();
+    // With no "<" left the view takes the escaped text for plain text.
+    QTest::newRow("closing bracket alone, no font") << "1 > 0" << QString() << "1 &gt; 0" << QColor();
+}
+
+void TerminalTest::formattedLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, font);
+    QFETCH(QString, shown);
+    QFETCH(QColor, colour);
+    view->append(QStringLiteral("earlier output"));
+    const int paragraphsBefore = paragraphCount();
+
+    terminal->appendFormattedLine(text, font);
+
+    QCOMPARE(paragraphCount(), paragraphsBefore + 1);
+    QCOMPARE(lastParagraph().text(), shown);
+    QCOMPARE(colourOf(lastParagraph()), colour);
+}
+
+void TerminalTest::appendShowsTheLineWithoutCarriageReturns_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("line end") << "OK\r\n" << "OK\n";
+    QTest::newRow("carriage return inside") << "a\rb\r\n" << "ab\n";
+    QTest::newRow("line feed inside") << "a\nb" << "a\nb";
+    QTest::newRow("markup left to the view") << "<b>bold</b>\r\n" << "bold ";
+    QTest::newRow("entity left to the view") << "a &lt; b" << "a < b";
+}
+
+void TerminalTest::appendShowsTheLineWithoutCarriageReturns()
+{
+    QFETCH(QString, received);
+    QFETCH(QString, shown);
+
+    terminal->append(received);
+
+    QCOMPARE(view->toPlainText(), shown);
+    QCOMPARE(colourOf(view->document()->firstBlock()), QColor());
+    QCOMPARE(addedTexts(), QStringList());
+}
+
+void TerminalTest::appendScrollsToTheEnd()
+{
+    for (int i = 0; i < 200; ++i)
+        view->append(QString::number(i));
+    QScrollBar* scrollBar = view->verticalScrollBar();
+    scrollBar->setValue(0);
+
+    terminal->append(QStringLiteral("last\r\n"));
+
+    QVERIFY(scrollBar->maximum() > 0);
+    QCOMPARE(scrollBar->value(), scrollBar->maximum());
+}
+
+void TerminalTest::appendLetsPendingEventsRun()
+{
+    bool timerRan = false;
+    QTimer::singleShot(0, this, [&] { timerRan = true; });
+
+    terminal->append(QStringLiteral("OK\r\n"));
+
+    QVERIFY(timerRan);
+}
+
+void TerminalTest::closeRequestOnlyHides()
+{
+    const QPointer<Terminal> window = terminal.get();
+
+    QVERIFY(terminal->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(window);
+    QVERIFY(!terminal->isVisible());
+}
+
+void TerminalTest::closeEntryEndsTheRunWithStatusZero()
+{
+    QMenuBar* bar = terminal->menuBar();
+    QAction* close = bar->actions().first();
+    QTimer::singleShot(0, bar, [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(close).center());
+    });
+    // Stops a loop that "Close" failed to end; not a measure of speed.
+    QTimer hang;
+    hang.setSingleShot(true);
+    connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hang.start(10000);
+
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+QTEST_MAIN(TerminalTest)
+#include "tst_terminal.moc"
