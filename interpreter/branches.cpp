@@ -101,12 +101,15 @@ void Interpreter::forCommand(const ClientCommand& cmd)
         return;
     variables.setValue(QLatin1Char('{') + name + QLatin1Char('}'), cmd.words.at(2));
 
-    const QString nextText = loopValueText(first + step);
+    const double next = first + step;
+    const QString nextText = loopValueText(next);
     if (leadingNumber(nextText) == first) {
         // Six digits cannot tell the next value from this one: counting on
-        // would repeat this value for ever, so this pass is the last.
-        writeMessage(clientTr("Loop variable %1 cannot count on from %2: %3\n").arg(name, cmd.words.at(2), cmd.rawLine));
+        // would repeat this value for ever, so this pass is the last. That is
+        // worth a word only when the loop had not reached its limit anyway.
         currentBlock()->insertLines(body);
+        if ((step > 0 && next <= limit) || (step < 0 && next >= limit))
+            writeMessage(clientTr("Loop variable %1 cannot count on from %2: %3\n").arg(name, cmd.words.at(2), cmd.rawLine));
         return;
     }
     repeatBody(body, QStringLiteral("!for %1 %2 %3 %4").arg(name, nextText, cmd.words.at(3), stepWord));

@@ -80,7 +80,8 @@ private:
     {
         outputFile.close();
         outputFile.setFileName(name);
-        if (!outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // An empty name is refused here, before Qt would warn about it.
+        if (name.isEmpty() || !outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(clientTr("Invalid output file name!"), 5);
         outputStream->setDevice(&outputFile);
         return true;

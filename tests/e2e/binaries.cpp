@@ -1,0 +1,15 @@
+#include "binaries.h"
+
+namespace e2e {
+
+QString dravBinary()
+{
+    return QStringLiteral(DRAV_BINARY);
+}
+
+QString testServerBinary()
+{
+    return QStringLiteral(RUZO_TEST_SERVER_BINARY);
+}
+
+} // namespace e2e

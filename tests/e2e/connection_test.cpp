@@ -1,0 +1,118 @@
+// drav's connection to the server: no server, an unknown host, a server that
+// hangs up at once, and the progress messages of -v.
+
+#include "dravrun.h"
+#include "scratchdirectory.h"
+#include "testserverprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace e2e;
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+struct NoServerCase
+{
+    const char* name;
+    QStringList hostOptions;
+    std::string hostInMessage;
+};
+
+void PrintTo(const NoServerCase& noServer, std::ostream* stream)
+{
+    *stream << noServer.name;
+}
+
+class NoServer : public testing::TestWithParam<NoServerCase>
+{
+};
+
+TEST_P(NoServer, EndsTheRunWithStatusZeroAndSaysSo)
+{
+    const QString port = QString::number(unusedPort());
+    const RunResult result = runDrav(GetParam().hostOptions + QStringList{"-p", port, "x=1"});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError,
+              "No Ruzo server found on port " + port.toStdString() + " of host " + GetParam().hostInMessage + "!\n");
+    EXPECT_EQ(result.standardOutput, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connection, NoServer,
+    testing::Values(NoServerCase{"DefaultHost", {}, "localhost"}, NoServerCase{"HostAddress", {"-s", "127.0.0.1"}, "127.0.0.1"}),
+    [](const testing::TestParamInfo<NoServerCase>& info) { return std::string(info.param.name); });
+
+TEST(Connection, UnknownHostEndsTheRunWithStatusOne)
+{
+    const RunResult result = runDrav(QStringList{"-s", "no-such-host.invalid", "-p", QString::number(unusedPort()), "x=1"});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError, "error 1!\n");
+    EXPECT_EQ(result.standardOutput, "");
+}
+
+TEST(Connection, ServerClosingAtOnceEndsTheRunQuietlyWithStatusZero)
+{
+    TestServerProcess server({"--close-at-once"});
+    const ScratchDirectory directory;
+    const RunResult result = runDrav(QStringList{"-p", server.portText(), directory.write("a.cmd", "echo never sent\n")});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(server.receivedBytes(), "");
+}
+
+std::string progressMessages(const TestServerProcess& server)
+{
+    return "Connecting to host localhost on port " + server.portText().toStdString() + ".\n"
+           "Socket created: status=0\n"
+           "Host localhost found.\n"
+           "Connected to localhost.\n";
+}
+
+TEST(Verbose, ReportsTheWayToTheServer)
+{
+    TestServerProcess server;
+    const RunResult result = runDrav(QStringList{"-v", "-p", server.portText(), "x=1"});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, progressMessages(server));
+    EXPECT_EQ(result.standardOutput, "");
+}
+
+TEST(Verbose, ReportsEachStepOnceWhateverTheRunDoesAfterwards)
+{
+    TestServerProcess server;
+    const ScratchDirectory directory;
+    const QString commands = directory.write("a.cmd", "echo one\nlines 2\nfail\necho two\n");
+    const RunResult result = runDrav(QStringList{"-v", "-e", "-p", server.portText(), commands});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    std::size_t previous = 0;
+    for (const char* line : {"Connecting to host localhost on port ", "Socket created: status=0\n",
+                             "Host localhost found.\n", "Connected to localhost.\n"}) {
+        EXPECT_EQ(occurrences(result.standardError, line), 1u) << line << " in:\n" << result.standardError;
+        const std::size_t at = result.standardError.find(line);
+        EXPECT_GE(at, previous) << line << " out of order in:\n" << result.standardError;
+        previous = at;
+    }
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "dravrun.h"
+
+#include "binaries.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+// One 0700 directory for all runs of the test process; Qt insists on it.
+QString privateRuntimeDirectory()
+{
+    static const QTemporaryDir directory;
+    return directory.path();
+}
+
+QProcessEnvironment environmentFor(const DravRun& run)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), privateRuntimeDirectory());
+    for (const QString& setting : run.environment) {
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        environment.insert(setting.left(equals), equals < 0 ? QString() : setting.mid(equals + 1));
+    }
+    for (const QString& name : run.removedEnvironment)
+        environment.remove(name);
+    return environment;
+}
+
+} // namespace
+
+bool RunResult::finished() const
+{
+    return started && !crashed && !timedOut;
+}
+
+std::string RunResult::summary() const
+{
+    std::string how;
+    if (!started)
+        how = "drav could not be started";
+    else if (timedOut)
+        how = "drav hung and was killed";
+    else if (crashed)
+        how = "drav crashed";
+    else
+        how = "drav ended with status " + std::to_string(exitStatus);
+    return how + "; standard error:\n" + standardError;
+}
+
+RunResult runDrav(const DravRun& run)
+{
+    QProcess process;
+    // drav and whatever it starts get a process group of their own, so that a
+    // hung run is stopped together with its server; drav dies with the test.
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    process.setProcessEnvironment(environmentFor(run));
+    if (!run.workingDirectory.isEmpty())
+        process.setWorkingDirectory(run.workingDirectory);
+    process.start(dravBinary(), run.arguments);
+
+    RunResult result;
+    result.started = process.waitForStarted();
+    if (!result.started)
+        return result;
+    process.write(run.standardInput);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(run.timeoutMs)) {
+        result.timedOut = true;
+        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(-1);
+    }
+    result.crashed = !result.timedOut && process.exitStatus() == QProcess::CrashExit;
+    result.exitStatus = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput().toStdString();
+    result.standardError = process.readAllStandardError().toStdString();
+    return result;
+}
+
+RunResult runDrav(const QStringList& arguments)
+{
+    DravRun run;
+    run.arguments = arguments;
+    return runDrav(run);
+}
+
+} // namespace e2e

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace e2e {
+
+// One run of build/drav. It runs without a display (offscreen) and with a
+// private runtime directory, so that Qt stays quiet on standard error.
+struct DravRun
+{
+    QStringList arguments;
+    QByteArray standardInput;          // written, then standard input is closed
+    QStringList environment;           // "NAME=value" settings added for this run
+    QStringList removedEnvironment;    // names taken out of the environment
+    QString workingDirectory;          // empty: the test's own
+    int timeoutMs = 60000;             // only stops a hung run
+};
+
+struct RunResult
+{
+    std::string standardOutput;
+    std::string standardError;
+    int exitStatus = -1;
+    bool started = false;
+    bool crashed = false;
+    bool timedOut = false;
+
+    // True when drav ran to its own end (no crash, no timeout).
+    bool finished() const;
+    // How the run ended and what it said on standard error, for messages.
+    std::string summary() const;
+};
+
+RunResult runDrav(const DravRun& run);
+RunResult runDrav(const QStringList& arguments);
+
+} // namespace e2e

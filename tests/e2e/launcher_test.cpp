@@ -1,0 +1,298 @@
+// drav starting the server itself (-l, -L): the server's command line, the
+// port file "useport", start failures, and the server going away with the
+// run, also when it ignores the terminate signal.
+
+#include "binaries.h"
+#include "dravrun.h"
+#include "scratchdirectory.h"
+#include "testserverprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+std::string replaced(std::string text, const std::string& placeholder, const std::string& value)
+{
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+QStringList commandLineOf(const QString& pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList words = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\0'));
+    words.removeLast();
+    return words;
+}
+
+// Test servers that some drav launched on this port and that still run.
+std::vector<pid_t> launchedServersOn(const QString& port)
+{
+    const QString serverBinary = QFileInfo(testServerBinary()).canonicalFilePath();
+    std::vector<pid_t> servers;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({"[0-9]*"}, QDir::Dirs)) {
+        const QStringList words = commandLineOf(pid);
+        const bool onPort = words.mid(1, 3) == QStringList{"-q", "-S", port};
+        if (onPort && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == serverBinary)
+            servers.push_back(pid.toInt());
+    }
+    return servers;
+}
+
+// One launch: a scratch directory that is drav's working directory (where the
+// port file lives), a free port, and the files in which the launched test
+// server records its command line and the commands it receives. No server
+// may outlive a test; one that does is killed and the test fails.
+class Launch : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (const pid_t server : launchedServersOn(launchedPort)) {
+            ADD_FAILURE() << "a launched server (pid " << server << ") outlived the run";
+            ::kill(server, SIGKILL);
+        }
+    }
+
+    DravRun launch(const QStringList& arguments, const QStringList& serverOptions = {}) const
+    {
+        DravRun run;
+        run.arguments = arguments;
+        run.workingDirectory = files.path();
+        run.environment = {serverOptionsSetting(QStringList{"--args-file", files.filePath("args"), "--log", files.filePath("log")}
+                                                + serverOptions)};
+        return run;
+    }
+
+    QString commandFile(const QByteArray& text) const { return files.write("commands", text); }
+
+    // The launched server's argv, one word a line; argv[0] left out.
+    std::string serverArguments() const
+    {
+        const std::string all = files.read("args");
+        const std::size_t firstLineEnd = all.find('\n');
+        return firstLineEnd == std::string::npos ? all : all.substr(firstLineEnd + 1);
+    }
+    std::string serverProgram() const
+    {
+        const std::string all = files.read("args");
+        return all.substr(0, all.find('\n'));
+    }
+
+    const ScratchDirectory files;
+    const QString portText = QString::number(unusedPort());
+    // The port the launched server gets, when it is not portText.
+    QString launchedPort = portText;
+};
+
+TEST_F(Launch, ServerGetsQuietAndThePortAndTheRunEndsNormally)
+{
+    const QString server = testServerBinary();
+    const RunResult result = runDrav(launch({"-L", server, "-p", portText, commandFile("echo hello\nlines 2\n")}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "hello\nline 1\nline 2\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(serverProgram(), server.toStdString());
+    EXPECT_EQ(serverArguments(), "-q\n-S\n" + portText.toStdString() + "\n");
+    EXPECT_EQ(files.read("log"), "echo hello\nlines 2\n");
+}
+
+TEST_F(Launch, ChattyServerNeitherBlocksNorShowsItsOutput)
+{
+    const RunResult result = runDrav(launch({"-L", testServerBinary(), "-p", portText, commandFile("chatter 1000000\necho hello\n")},
+                                            {"--chatter", "1000000"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "hello\n");
+    EXPECT_EQ(result.standardError, "");
+}
+
+// ---------------------------------------------------------------- port file
+
+struct PortFileCase
+{
+    const char* name;
+    QStringList options;         // besides -v and the command file
+    std::string fileBefore;      // "{P}" stands for the test's free port
+    std::string serverPort;      // what the server is given
+    std::string fileAfter;
+    bool announced;              // "Using port ..." is written
+};
+
+void PrintTo(const PortFileCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class PortFile : public Launch, public testing::WithParamInterface<PortFileCase>
+{
+protected:
+    std::string expanded(const std::string& text) const
+    {
+        const std::string next = std::to_string(portText.toInt() + 1);
+        return replaced(replaced(text, "{P+1}", next), "{P}", portText.toStdString());
+    }
+
+    QStringList expanded(QStringList words) const
+    {
+        words.replaceInStrings(QStringLiteral("{P}"), portText);
+        return words;
+    }
+};
+
+TEST_P(PortFile, DecidesThePortOfTheLaunchedServer)
+{
+    const PortFileCase& c = GetParam();
+    const std::string port = expanded(c.serverPort);
+    launchedPort = QString::fromStdString(port);
+    files.write("useport", QByteArray::fromStdString(expanded(c.fileBefore)));
+    const QString server = testServerBinary();
+
+    const RunResult result
+        = runDrav(launch(QStringList{"-v", "-L", server} + expanded(c.options) + QStringList{commandFile("echo hello\n")}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(serverArguments(), "-q\n-S\n" + port + "\n");
+    EXPECT_EQ(files.read("useport"), expanded(c.fileAfter));
+    EXPECT_EQ(occurrences(result.standardError, "Using port " + port + ".\n"), c.announced ? 1u : 0u) << result.standardError;
+    EXPECT_EQ(occurrences(result.standardError, "Using port"), c.announced ? 1u : 0u) << result.standardError;
+    EXPECT_EQ(occurrences(result.standardError, "Programm " + server.toStdString() + " launched.\n"), 1u) << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, PortFile,
+    testing::Values(PortFileCase{"PortTakenAndAdvanced", {}, "{P}\n", "{P}", "{P+1}\n", true},
+                    PortFileCase{"PortZeroConsultsTheFile", {"-p", "0"}, "{P}\n", "{P}", "{P+1}\n", true},
+                    PortFileCase{"GivenPortLeavesTheFileAlone", {"-p", "{P}"}, "{P+1}\n", "{P}", "{P+1}\n", false},
+                    PortFileCase{"NegativePortIsUnsigned", {}, "-5\n", "4294967291", "-5\n", true}),
+    [](const testing::TestParamInfo<PortFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Launch, ServerFoundBelowRuzoPathRunsOnThePortFromTheFile)
+{
+    QDir(files.path()).mkpath("install/bin");
+    const QString program = files.filePath("install/bin/ruzo");
+    ASSERT_TRUE(QFile::link(testServerBinary(), program));
+    files.write("useport", portText.toUtf8() + "\n");
+    DravRun run = launch({"-v", "-l", commandFile("echo hello\n")});
+    run.environment << "RUZOPATH=" + files.filePath("install");
+    run.removedEnvironment << "KOLTA";
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "hello\n");
+    EXPECT_EQ(serverProgram(), program.toStdString());
+    EXPECT_EQ(serverArguments(), "-q\n-S\n" + portText.toStdString() + "\n");
+    EXPECT_EQ(files.read("useport"), std::to_string(portText.toInt() + 1) + "\n");
+    EXPECT_EQ(occurrences(result.standardError, "Programm " + program.toStdString() + " launched.\n"), 1u) << result.standardError;
+}
+
+// ------------------------------------------------------------ start failure
+
+struct StartFailureCase
+{
+    const char* name;
+    QStringList launchOptions;   // "{D}" stands for the scratch directory
+    QStringList environment;     // the same
+    std::string programInMessage;
+};
+
+void PrintTo(const StartFailureCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class StartFailure : public Launch, public testing::WithParamInterface<StartFailureCase>
+{
+protected:
+    QStringList expanded(QStringList words) const
+    {
+        words.replaceInStrings(QStringLiteral("{D}"), files.path());
+        return words;
+    }
+};
+
+// The run must end before it connects anywhere or opens a command file: a
+// listening socket notices any connection, and the file would print.
+TEST_P(StartFailure, EndsTheRunWithStatusSevenAtOnce)
+{
+    const StartFailureCase& c = GetParam();
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    files.write("plain", "not a program\n");
+    DravRun run = launch(QStringList{"-v", "-s", "127.0.0.1", "-p", QString::number(listener.serverPort())}
+                         + expanded(c.launchOptions) + QStringList{commandFile("!print opened\necho hello\n")});
+    run.environment << expanded(c.environment);
+    run.removedEnvironment << "RUZOPATH" << "KOLTA";
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 7);
+    EXPECT_EQ(result.standardError, "Cannot launch Ruzo using " + replaced(c.programInMessage, "{D}", files.path().toStdString()) + "!\n");
+    EXPECT_EQ(result.standardOutput, "");
+    listener.waitForNewConnection(0);
+    EXPECT_FALSE(listener.hasPendingConnections()) << "drav connected although the server did not start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, StartFailure,
+    testing::Values(StartFailureCase{"EmptyName", {"-L", ""}, {}, ""},
+                    StartFailureCase{"MissingProgram", {"-L", "{D}/missing"}, {}, "{D}/missing"},
+                    StartFailureCase{"NotExecutable", {"-L", "{D}/plain"}, {}, "{D}/plain"},
+                    StartFailureCase{"BareNameNotOnPath", {"-l"}, {"PATH={D}"}, "ruzo"}),
+    [](const testing::TestParamInfo<StartFailureCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- end of a run
+
+TEST_F(Launch, ExitBeforeAnyCommandEndsWithItsStatusOnceTheServerHasGone)
+{
+    const RunResult result
+        = runDrav(launch({"-v", "-L", testServerBinary(), "-p", portText, commandFile("!exit 3\necho never\n")}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
+}
+
+// Takes about five seconds: the kill comes that long after the end request.
+TEST_F(Launch, ServerIgnoringTerminateIsKilledAndTheRunKeepsItsStatus)
+{
+    const RunResult result = runDrav(
+        launch({"-v", "-L", testServerBinary(), "-p", portText, commandFile("echo hello\n!exit 4\n")}, {"--ignore-term"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_EQ(result.standardOutput, "hello\n");
+    EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
+}
+
+} // namespace

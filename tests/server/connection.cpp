@@ -1,0 +1,91 @@
+#include "connection.h"
+
+#include "chatter.h"
+#include "replyscript.h"
+#include "transcript.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QByteArray withoutLineEnd(QByteArray line)
+{
+    line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+Connection::Connection(QTcpSocket* socket, Transcript& commandLog, Transcript& rawLog, QObject* parent)
+    : QObject(parent), socket(socket), commandLog(commandLog), rawLog(rawLog)
+{
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, &Connection::readCommands);
+    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+}
+
+void Connection::greet(const QByteArray& greeting)
+{
+    send(greeting);
+}
+
+void Connection::readCommands()
+{
+    const QByteArray bytes = socket->readAll();
+    rawLog.append(bytes);
+    partialLine += bytes;
+    qsizetype lineFeed;
+    while ((lineFeed = partialLine.indexOf('\n')) >= 0) {
+        const QByteArray command = withoutLineEnd(partialLine.left(lineFeed + 1));
+        partialLine.remove(0, lineFeed + 1);
+        commandLog.append(command + '\n');
+        waitingCommands.append(command);
+    }
+    answerWaitingCommands();
+}
+
+void Connection::answerWaitingCommands()
+{
+    while (!replyDelayed && !closing && !waitingCommands.isEmpty())
+        carryOut(replyTo(waitingCommands.takeFirst()));
+}
+
+void Connection::carryOut(const Reply& reply)
+{
+    if (reply.exitStatus >= 0) {
+        QCoreApplication::exit(reply.exitStatus);
+        closing = true;
+        return;
+    }
+    if (reply.closeConnection) {
+        closing = true;
+        socket->disconnectFromHost();
+        return;
+    }
+    chatter(reply.chatterBytes);
+    if (reply.delayMs > 0) {
+        replyDelayed = true;
+        QTimer::singleShot(reply.delayMs, this, [this, bytes = reply.bytes] { finishDelayedReply(bytes); });
+        return;
+    }
+    send(reply.bytes);
+}
+
+void Connection::finishDelayedReply(const QByteArray& bytes)
+{
+    replyDelayed = false;
+    send(bytes);
+    answerWaitingCommands();
+}
+
+void Connection::send(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    socket->write(bytes);
+    socket->flush();
+}

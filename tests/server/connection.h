@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+class QTcpSocket;
+class Transcript;
+struct Reply;
+
+// One client connection: greets, splits what arrives into command lines,
+// records them and answers them one after another, in order of arrival.
+class Connection : public QObject
+{
+    Q_OBJECT
+
+public:
+    Connection(QTcpSocket* socket, Transcript& commandLog, Transcript& rawLog, QObject* parent);
+
+    void greet(const QByteArray& greeting);
+
+private:
+    void readCommands();
+    void answerWaitingCommands();
+    // A delayed reply, a close or an exit holds back the later commands.
+    void carryOut(const Reply& reply);
+    void finishDelayedReply(const QByteArray& bytes);
+    void send(const QByteArray& bytes);
+
+    QTcpSocket* socket;
+    Transcript& commandLog;
+    Transcript& rawLog;
+    QByteArray partialLine;
+    QList<QByteArray> waitingCommands;
+    bool replyDelayed = false;
+    bool closing = false;
+};

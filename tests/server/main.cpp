@@ -1,0 +1,129 @@
+// ruzo-test-server: a stand-in for the Ruzo server, for drav's end-to-end
+// tests and demos. It listens on 127.0.0.1, greets each connection with a
+// status line and answers each command line (ended by CR LF, or a bare LF)
+// with zero or more output lines and a status line "OK" or "KO", every line
+// ended by CR LF. Each reply goes out in a single write, so that lines meant
+// to arrive together arrive in one read on loopback. Several connections are
+// served at once; each answers its commands in order of arrival.
+//
+// Command line:
+//   -q                    quiet: no "listening" line on standard output
+//   -S <port>             port to listen on; 0 (the default) picks a free one;
+//                         like drav, only the low 16 bits of the number count
+//   --port-file <file>    once listening, write the port there (atomically)
+//   --log <file>          append each command line received, without its
+//                         line end, plus "\n"; written at once on receipt
+//   --raw-log <file>      append every byte received, as it came
+//   --args-file <file>    write the server's own argv there, one per line
+//   --greeting <text>     greet with this status line instead of "OK"
+//   --greeting-raw <esc>  greet with exactly these bytes (escapes as for
+//                         "raw" below); an empty text sends no greeting
+//   --close-at-once       close each connection at once, without a greeting
+//   --ignore-term         ignore SIGTERM (otherwise it ends the server with 0)
+//   --die-with-parent     get killed when the parent process ends
+//   --exit-after <ms>     end on its own after that time
+//   --listen-delay <ms>   start listening only after that time
+//   --chatter <bytes>     before listening, write that many bytes to stdout
+//                         and as many to stderr, blocking until they are read
+//
+// Options from drav: drav starts the server with "-q -S <port>" only. More
+// options reach it through the environment variable RUZO_TEST_SERVER_OPTIONS,
+// read after the command line's own; blanks separate its words and double
+// quotes group them (as QProcess::splitCommand does).
+//
+// Command words (case-sensitive; the rest of the line follows one blank):
+//   lines <n> [text]   n output lines "<text> 1" .. "<text> n" (text
+//                      defaults to "line"), then OK
+//   echo <rest>        the rest as one output line, then OK
+//   fail [text]        the text as an output line when given, then KO
+//   close              close the connection without replying
+//   raw <escaped>      exactly these bytes and nothing else; the escapes are
+//                      \r \n \t \\ and \xHH, any other backslash stays as is
+//   sleep <ms>         OK after that delay; later commands wait behind it,
+//                      while other connections and signals are served
+//   long <n>           one output line of n characters "0123456789012...",
+//                      then OK
+//   chatter <bytes>    write that many bytes to stdout and to stderr, then OK
+//   exit [status]      end the server process with that status (0 by
+//                      default), without replying
+// Any other command, the empty one included, is answered with OK. A number
+// that cannot be read gives an output line naming the command, then KO.
+
+#include "chatter.h"
+#include "serveroptions.h"
+#include "testserver.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+extern "C" void endOnSignal(int)
+{
+    _exit(0);
+}
+
+void setUpProcess(const ServerOptions& options)
+{
+    if (options.ignoreTerminate)
+        std::signal(SIGTERM, SIG_IGN);
+    else
+        std::signal(SIGTERM, endOnSignal);
+    if (options.dieWithParent)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// The raw argv, so that a test sees exactly the words its client passed.
+bool writeArguments(const QString& fileName, int argc, char* argv[])
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < argc; ++i)
+        file.write(QByteArray(argv[i]) + '\n');
+    return file.commit();
+}
+
+int fail(const QString& why, int status)
+{
+    std::fprintf(stderr, "ruzo-test-server: %s\n", qPrintable(why));
+    return status;
+}
+
+void listenOrExit(TestServer& server)
+{
+    QString error;
+    if (!server.listen(error))
+        QCoreApplication::exit(fail(error, 1));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList words = app.arguments().mid(1) + QProcess::splitCommand(qEnvironmentVariable(extraOptionsVariable));
+    QString error;
+    const auto options = parseServerOptions(words, error);
+    if (!options)
+        return fail(error, 2);
+    setUpProcess(*options);
+    if (!options->argumentsFile.isEmpty() && !writeArguments(options->argumentsFile, argc, argv))
+        return fail(QStringLiteral("cannot write %1").arg(options->argumentsFile), 1);
+
+    TestServer server(*options);
+    if (!server.openLogs(error))
+        return fail(error, 1);
+    chatter(options->chatterBytes);
+    QTimer::singleShot(options->listenDelayMs, &server, [&server] { listenOrExit(server); });
+    if (options->exitAfterMs >= 0)
+        QTimer::singleShot(options->exitAfterMs, &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,139 @@
+#include "replyscript.h"
+
+#include "escapes.h"
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace {
+
+const QByteArray lineEnd = "\r\n";
+const QByteArray positive = "OK\r\n";
+const QByteArray negative = "KO\r\n";
+
+// A command split at its first blank: the command word and the rest.
+struct Words
+{
+    QByteArray word;
+    QByteArray rest;
+};
+
+Words splitFirstWord(const QByteArray& text)
+{
+    const qsizetype blank = text.indexOf(' ');
+    if (blank < 0)
+        return {text, {}};
+    return {text.left(blank), text.mid(blank + 1)};
+}
+
+std::optional<int> count(const QByteArray& text)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < 0 || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+Reply outputThen(const QByteArray& output, const QByteArray& status)
+{
+    return Reply{output + status};
+}
+
+// A malformed argument is answered, not ignored, so that a wrong test script
+// shows up in the output instead of passing by chance.
+Reply badArgument(const QByteArray& command)
+{
+    return outputThen("test server: bad argument in: " + command + lineEnd, negative);
+}
+
+Reply lines(const QByteArray& arguments, const QByteArray& command)
+{
+    const Words words = splitFirstWord(arguments);
+    const auto number = count(words.word);
+    if (!number)
+        return badArgument(command);
+    const QByteArray text = words.rest.isEmpty() ? QByteArray("line") : words.rest;
+    QByteArray output;
+    for (int i = 1; i <= *number; ++i)
+        output += text + ' ' + QByteArray::number(i) + lineEnd;
+    return outputThen(output, positive);
+}
+
+Reply longLine(const QByteArray& arguments, const QByteArray& command)
+{
+    const auto length = count(arguments);
+    if (!length)
+        return badArgument(command);
+    QByteArray line(*length, Qt::Uninitialized);
+    for (int i = 0; i < *length; ++i)
+        line[i] = static_cast<char>('0' + i % 10);
+    return outputThen(line + lineEnd, positive);
+}
+
+Reply fail(const QByteArray& arguments)
+{
+    return outputThen(arguments.isEmpty() ? QByteArray() : arguments + lineEnd, negative);
+}
+
+Reply sleep(const QByteArray& arguments, const QByteArray& command)
+{
+    const auto delay = count(arguments);
+    if (!delay)
+        return badArgument(command);
+    Reply reply{positive};
+    reply.delayMs = *delay;
+    return reply;
+}
+
+Reply chatter(const QByteArray& arguments, const QByteArray& command)
+{
+    const auto size = count(arguments);
+    if (!size)
+        return badArgument(command);
+    Reply reply{positive};
+    reply.chatterBytes = *size;
+    return reply;
+}
+
+Reply close()
+{
+    Reply reply;
+    reply.closeConnection = true;
+    return reply;
+}
+
+Reply exitServer(const QByteArray& arguments, const QByteArray& command)
+{
+    const auto status = arguments.isEmpty() ? std::optional<int>(0) : count(arguments);
+    if (!status)
+        return badArgument(command);
+    Reply reply;
+    reply.exitStatus = *status;
+    return reply;
+}
+
+} // namespace
+
+Reply replyTo(const QByteArray& command)
+{
+    using Script = std::function<Reply(const QByteArray& arguments)>;
+    const std::map<QByteArray, Script> scripts = {
+        {"lines", [&](const QByteArray& a) { return lines(a, command); }},
+        {"echo", [](const QByteArray& a) { return outputThen(a + lineEnd, positive); }},
+        {"fail", [](const QByteArray& a) { return fail(a); }},
+        {"close", [](const QByteArray&) { return close(); }},
+        {"raw", [](const QByteArray& a) { return Reply{unescape(a)}; }},
+        {"sleep", [&](const QByteArray& a) { return sleep(a, command); }},
+        {"long", [&](const QByteArray& a) { return longLine(a, command); }},
+        {"chatter", [&](const QByteArray& a) { return chatter(a, command); }},
+        {"exit", [&](const QByteArray& a) { return exitServer(a, command); }},
+    };
+    const Words words = splitFirstWord(command);
+    const auto script = scripts.find(words.word);
+    if (script == scripts.end())
+        return Reply{positive};
+    return script->second(words.rest);
+}

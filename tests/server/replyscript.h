@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the server does about one command line.
+struct Reply
+{
+    QByteArray bytes;              // sent with a single write, as they stand
+    int delayMs = 0;               // the reply waits this long; later commands wait behind it
+    qint64 chatterBytes = 0;       // written to stdout and to stderr before the reply
+    bool closeConnection = false;  // close the connection instead of replying
+    int exitStatus = -1;           // 0 or more: the server ends with it, without a reply
+};
+
+// The reply that the command text asks for (the command words are listed at
+// the top of main.cpp). The command comes without its line end.
+Reply replyTo(const QByteArray& command);
