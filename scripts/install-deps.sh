@@ -8,4 +8,4 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   ca-certificates cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-5compat-dev libxcb1-dev libgtest-dev \
-  xvfb xauth >/dev/null
+  xvfb xauth xdotool >/dev/null

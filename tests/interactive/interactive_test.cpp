@@ -1,0 +1,153 @@
+// drav -i on a real X display, driven from outside as a user would drive it:
+// lines typed into its window go to the server or run as client commands,
+// and the window shows each kind of line in its own colour.
+
+#include "binaries.h"
+#include "inkrows.h"
+#include "scratchdirectory.h"
+#include "testserverprocess.h"
+#include "xtools.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace e2e;
+using namespace interactive;
+
+namespace {
+
+constexpr int windowTimeoutMs = 20000;
+constexpr int replyTimeoutMs = 10000;
+constexpr int repaintTimeoutMs = 10000;
+constexpr int exitTimeoutMs = 10000;
+constexpr int pollIntervalMs = 20;
+
+// drav as a child of the test, on the X display, with its standard output
+// collected as it comes. The destructor kills it if it is still running, so
+// that a failed test leaves no drav behind.
+class DravOnDisplay
+{
+public:
+    explicit DravOnDisplay(const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(dravBinary(), arguments);
+        if (!process.waitForStarted())
+            ADD_FAILURE() << "drav could not be started";
+    }
+
+    ~DravOnDisplay()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished(-1);
+    }
+
+    DravOnDisplay(const DravOnDisplay&) = delete;
+    DravOnDisplay& operator=(const DravOnDisplay&) = delete;
+
+    qint64 processId() const { return process.processId(); }
+
+    // Waits until the whole standard output so far is `expected`.
+    bool waitForOutput(const std::string& expected)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (collectOutput() != expected) {
+            if (clock.elapsed() > replyTimeoutMs || process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(pollIntervalMs);
+        }
+        return true;
+    }
+
+    bool waitForExit() { return process.waitForFinished(exitTimeoutMs) && process.exitStatus() == QProcess::NormalExit; }
+
+    int exitStatus() const { return process.exitCode(); }
+
+    const std::string& collectOutput()
+    {
+        output += process.readAllStandardOutput().toStdString();
+        return output;
+    }
+
+    std::string errorOutput() { return process.readAllStandardError().toStdString(); }
+
+private:
+    QProcess process;
+    std::string output;
+};
+
+// Grabs the window until the line that was shown last, in `lastInk`, has been
+// painted; the image of that moment.
+QImage windowOnceShown(const QString& window, const QString& imageFile, Ink lastInk)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage image;
+    do {
+        image = grabWindow(window, imageFile);
+        if (!image.isNull() && !InkRows(image, lastInk).empty())
+            break;
+    } while (clock.elapsed() < repaintTimeoutMs);
+    return image;
+}
+
+TEST(InteractiveWindow, TypedLinesGoToTheServerOrRunAndTheViewShowsEachKindInItsColour)
+{
+    const QString missing = missingPrerequisite();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    TestServerProcess server;
+    const ScratchDirectory directory;
+    const QString commands = directory.write("start.cmd", "echo window ready\n");
+    DravOnDisplay drav({"-i", "-p", server.portText(), commands});
+
+    const QString window = waitForWindowOf(drav.processId(), windowTimeoutMs);
+    ASSERT_FALSE(window.isEmpty()) << "drav showed no window; its messages: " << drav.errorOutput();
+    // The file's command goes out on the greeting: the session is up.
+    ASSERT_TRUE(drav.waitForOutput("window ready\n")) << drav.collectOutput();
+
+    ASSERT_TRUE(typeLine(window, "echo typed server command"));
+    ASSERT_TRUE(drav.waitForOutput("window ready\ntyped server command\n")) << drav.collectOutput();
+    ASSERT_TRUE(typeLine(window, "!print typed client command"));
+    ASSERT_TRUE(drav.waitForOutput("window ready\ntyped server command\ntyped client command\n"))
+        << drav.collectOutput();
+
+    // Top to bottom the view holds: the greeting and the file's command with
+    // its reply; the typed server command in red, then as sent in blue, then
+    // its reply in the default colour; the typed client command in red, then
+    // as carried out in green.
+    const QImage view = windowOnceShown(window, directory.filePath("window.png"), Ink::Green);
+    ASSERT_FALSE(view.isNull()) << "the window could not be grabbed";
+    const InkRows red(view, Ink::Red);
+    const InkRows blue(view, Ink::Blue);
+    const InkRows green(view, Ink::Green);
+    const InkRows dark(view, Ink::Dark);
+    const std::string rows = "red rows " + red.describe() + "; blue rows " + blue.describe() + "; green rows "
+                             + green.describe() + "; dark rows " + dark.describe();
+    ASSERT_FALSE(red.empty() || blue.empty() || green.empty()) << rows;
+    EXPECT_LT(red.top(), blue.bottom()) << "a typed line is shown before it is sent; " << rows;
+    EXPECT_LT(blue.bottom(), green.top()) << rows;
+    EXPECT_TRUE(dark.anyBetween(blue.bottom(), green.top())) << "the server's reply; " << rows;
+    EXPECT_TRUE(red.anyBetween(blue.bottom(), green.top())) << "the typed client command; " << rows;
+
+    ASSERT_TRUE(typeLine(window, "!exit 3"));
+    ASSERT_TRUE(drav.waitForExit()) << "drav did not end after !exit";
+    EXPECT_EQ(drav.exitStatus(), 3);
+    EXPECT_EQ(drav.collectOutput(), "window ready\ntyped server command\ntyped client command\n");
+    EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"echo window ready", "echo typed server command"}));
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace interactive {
+
+// Acting on a window of another process through the X display, as a user
+// would: xdotool gives the keyboard focus and types, grab-window takes a
+// picture. Each tool run is bounded in time, so a lost window cannot hang a
+// test.
+
+// Why the tools cannot work here (no display, no xdotool); empty when they can.
+QString missingPrerequisite();
+
+// The id of the first visible window of the process, waiting up to
+// `timeoutMs` for it to be shown; empty when none shows.
+QString waitForWindowOf(qint64 processId, int timeoutMs);
+
+// Focuses the window, types the line and presses Return.
+bool typeLine(const QString& window, const QString& line);
+
+// What the window shows now; a null image when it cannot be grabbed.
+QImage grabWindow(const QString& window, const QString& imageFile);
+
+} // namespace interactive
