@@ -1,0 +1,33 @@
+#include "childprocess.h"
+
+#include "standardstreams.h"
+
+#include "common/settings.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+void feedStandardInput(const QByteArray& bytes)
+{
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        _exit(99);
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+}
+
+void limitStackSize(std::size_t bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_STACK, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_STACK, &limit);
+}
+
+void reportAndExit(const QString& report, int status)
+{
+    useStandardStreams();
+    writeMessage(report);
+    _exit(status);
+}

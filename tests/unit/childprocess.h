@@ -1,0 +1,22 @@
+#pragma once
+
+// Helpers for the child process of a death test, which may change what the
+// test process itself must keep: standard input, the stack size, the end.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+
+// Makes the bytes, followed by the end of input, the process's standard input.
+void feedStandardInput(const QByteArray& bytes);
+
+// Lowers the limit to which the main thread's stack may grow.
+void limitStackSize(std::size_t bytes);
+
+// Far more than reading a script needs, far less than a frame per line read
+// or per block removed would take in the long runs of the tests.
+constexpr std::size_t smallStackBytes = 256 * 1024;
+
+// Ends the process with the status after writing the report to standard error.
+[[noreturn]] void reportAndExit(const QString& report, int status);
