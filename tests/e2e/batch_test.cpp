@@ -1,6 +1,7 @@
 // A batch run against the test server, from a command file or from standard
 // input.
 
+#include "casename.h"
 #include "dravrun.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
@@ -53,6 +54,6 @@ TEST_P(Batch, SendsTheServerCommandsInOrderAndEndsAfterTheLastReply)
 
 INSTANTIATE_TEST_SUITE_P(Run, Batch,
                          testing::Values(CommandSource{"CommandFile", false}, CommandSource{"StandardInput", true}),
-                         [](const testing::TestParamInfo<CommandSource>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

@@ -1,8 +1,10 @@
 // drav's command line: the usage text, the errors that end a run before it
 // connects, with their exit statuses and messages, and where -h writes.
 
+#include "casename.h"
 #include "dravrun.h"
 #include "scratchdirectory.h"
+#include "usageafterbanner.h"
 
 #include <gtest/gtest.h>
 
@@ -12,47 +14,6 @@
 using namespace e2e;
 
 namespace {
-
-// Everything after the banner line and its empty line.
-const std::string usageBody =
-    "Calling sequence:  drav [options] [file|varspec ...]\n"
-    "\n"
-    "Command line options:\n"
-    "        -d                   Generate debugging output\n"
-    "        -e                   Continue with input processing after errors\n"
-    "        -h                   Display this help summary\n"
-    "        -i                   Interactive mode\n"
-    "        -l                   Launch ruzo\n"
-    "        -L <progname>        Launch ruzo using specified program name\n"
-    "        -o <outputfile>      Send the standard output to this file.\n"
-    "        -p <port>            Port used by ruzo server\n"
-    "        -q                   Quit after all input files are processed\n"
-    "        -s <server>          Name or IP of host running ruzo server\n"
-    "        -v                   Generate verbose output\n"
-    "\n"
-    "Client commands:\n"
-    " !begin                      Begin of a command block\n"
-    " !call <fct> [args...]       Call a function\n"
-    " !delete <var> [<var> ...]   Delete topmost instance of variable(s)\n"
-    " !end                        End of a command block\n"
-    " !else                       Else clause - only valid after !if... command\n"
-    " !exit [<status>]            Terminate Drav with optional exit status\n"
-    " !for <var> <v1> <v2> [inc]  Run for-loop on next command\n"
-    " !foreach <var> <v1> <v2> .. Run foreach-loop on next command\n"
-    " !function <fct> [arg ...]   Function definition\n"
-    " !if <v1> [<comp> <v2>]      Conditional execution of next command\n"
-    " !iferror                    Execute next command only if an error occurred\n"
-    " !include <file>             Include specified command file\n"
-    " !new <variable>=<value>     Create new instance of a variable\n"
-    " !print <text>               Print text to standard output\n"
-    " !prompt <text>              Prompt and wait for user input\n"
-    " !replace <var> <rexp> <rpl> Replace all <rexp> by <rpl> in variable <var>\n"
-    " !return                     Return from a function before reaching its end\n"
-    " !set <variable>=<value>     Set value of topmost instance of variable\n"
-    " !show [funct|var|stack]     Display current function, variables, or call stack\n"
-    " !wait <seconds>             Pause for the specified number of seconds\n"
-    " !while <v1> [<comp> <v2>]   Repeat next command while condition holds\n"
-    "\n";
 
 // The usage text as -h prints it; checked on its own by the first test, and
 // then expected wherever else drav shows the usage text.
@@ -74,7 +35,7 @@ TEST(Help, PrintsTheUsageTextOnStandardOutputAndEndsWithZero)
     ASSERT_NE(bannerEnd, std::string::npos) << text;
     const std::string banner = text.substr(0, bannerEnd);
     EXPECT_TRUE(std::regex_match(banner, std::regex(R"(Drav - .+ \(3\.5\)  -  .+, 2003/06/16 06:18:30)"))) << banner;
-    EXPECT_EQ(text.substr(bannerEnd), "\n\n" + usageBody);
+    EXPECT_EQ(text.substr(bannerEnd), std::string("\n\n") + usageAfterBanner);
 }
 
 struct CommandLineError
@@ -128,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineError{"InvalidOptionAmongValidLetters", {"-vqZ", "a.cmd"}, 9, "Invalid option Z!\n\n", true},
         CommandLineError{"DoubleDashIsTheInvalidOptionDash", {"--"}, 9, "Invalid option -!\n\n", true},
         CommandLineError{"InvalidOptionBeforeHelp", {"-x", "-h"}, 9, "Invalid option x!\n\n", true}),
-    [](const testing::TestParamInfo<CommandLineError>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Help, GoesToTheOutputFileNamedBeforeIt)
 {

@@ -1,7 +1,9 @@
 // drav's connection to the server: no server, an unknown host, a server that
 // hangs up at once, and the progress messages of -v.
 
+#include "casename.h"
 #include "dravrun.h"
+#include "occurrences.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
 
@@ -12,14 +14,6 @@
 using namespace e2e;
 
 namespace {
-
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 struct NoServerCase
 {
@@ -52,7 +46,7 @@ TEST_P(NoServer, EndsTheRunWithStatusZeroAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(
     Connection, NoServer,
     testing::Values(NoServerCase{"DefaultHost", {}, "localhost"}, NoServerCase{"HostAddress", {"-s", "127.0.0.1"}, "127.0.0.1"}),
-    [](const testing::TestParamInfo<NoServerCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Connection, UnknownHostEndsTheRunWithStatusOne)
 {

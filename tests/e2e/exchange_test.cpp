@@ -2,6 +2,7 @@
 // what holds a command back after a failure, how reply lines become output,
 // the variables OUTPUT and NOECHO, and the bytes of the commands sent.
 
+#include "casename.h"
 #include "dravrun.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
@@ -48,11 +49,6 @@ void PrintTo(const ExchangeCase& exchange, std::ostream* stream)
     *stream << exchange.name;
 }
 
-std::string caseName(const testing::TestParamInfo<ExchangeCase>& info)
-{
-    return info.param.name;
-}
-
 class Exchange : public testing::TestWithParam<ExchangeCase>
 {
 };
@@ -97,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--greeting-raw", greetingOf(3)}, {},
                      "raw OK\\r\\nextra\\r\\npart\nsleep 300\nraw late\\r\\nOK\\r\\n\n",
                      {"raw OK\\r\\nextra\\r\\npart", "sleep 300", "raw late\\r\\nOK\\r\\n"}, "extra\npartOK\nlate\n"}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Exchange,
@@ -117,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringList{"--greeting", "KO"} + closingLater, {}, "echo a\n", {}, ""},
         ExchangeCase{"NegativeGreetingWithGoOnAfterErrors", {"--greeting", "KO"}, {"-e"}, "echo a\n", {"echo a"},
                      "a\n"}),
-    caseName);
+    CaseName());
 
 ExchangeCase replyCase(const char* name, const char* escapedReply, const std::string& output)
 {
@@ -135,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     replyCase("StatusWordWithABareLineFeedIsTheOutputO", "OK\\nOK\\r\\n", "O\n"),
                     replyCase("OneCharacterWithABareLineFeedIsAnEmptyLine", "x\\nOK\\r\\n", "\n"),
                     replyCase("CarriageReturnInsideALineStays", "a\\rb\\r\\nOK\\r\\n", "a\rb\n")),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Variables, Exchange,
@@ -158,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"echo hidden", "echo shown"}, "got hidden\nshown\n"},
         ExchangeCase{"NoechoFromTheCommandLineActsFromTheStart", {}, {"NOECHO=0"}, "echo hidden\n!print printed\n",
                      {"echo hidden"}, "printed\n"}),
-    caseName);
+    CaseName());
 
 // ------------------------------------------------------------- destinations
 
@@ -224,7 +220,7 @@ TEST_P(OutputDestination, HasEachLineBeforeTheRunEnds)
 
 INSTANTIATE_TEST_SUITE_P(Output, OutputDestination,
                          testing::Values(Destination{"StandardOutput", false}, Destination{"OutputFile", true}),
-                         [](const testing::TestParamInfo<Destination>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // -------------------------------------------------------------------- bytes
 
@@ -314,7 +310,7 @@ TEST_P(CommandBytes, ReachTheServerAndComeBackUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchange, CommandBytes, testing::ValuesIn(bytesCases()),
-                         [](const testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---------------------------------------------------------- negative replies
 
@@ -367,6 +363,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "Negative server response at line 2 of file -!\n"},
         NegativeReplyCase{"FunctionCall", {"main.cmd"}, {{"main.cmd", "!function f\nfail\n!call f\n"}}, {},
                           "Function f defined (2 lines).\nNegative server response at line 0 of file !\n"}),
-    [](const testing::TestParamInfo<NegativeReplyCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

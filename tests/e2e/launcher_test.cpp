@@ -3,7 +3,9 @@
 // run, also when it ignores the terminate signal.
 
 #include "binaries.h"
+#include "casename.h"
 #include "dravrun.h"
+#include "occurrences.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
 
@@ -21,14 +23,6 @@
 using namespace e2e;
 
 namespace {
-
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 std::string replaced(std::string text, const std::string& placeholder, const std::string& value)
 {
@@ -191,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PortFileCase{"PortZeroConsultsTheFile", {"-p", "0"}, "{P}\n", "{P}", "{P+1}\n", true},
                     PortFileCase{"GivenPortLeavesTheFileAlone", {"-p", "{P}"}, "{P+1}\n", "{P}", "{P+1}\n", false},
                     PortFileCase{"NegativePortIsUnsigned", {}, "-5\n", "4294967291", "-5\n", true}),
-    [](const testing::TestParamInfo<PortFileCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Launch, ServerFoundBelowRuzoPathRunsOnThePortFromTheFile)
 {
@@ -268,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartFailureCase{"MissingProgram", {"-L", "{D}/missing"}, {}, "{D}/missing"},
                     StartFailureCase{"NotExecutable", {"-L", "{D}/plain"}, {}, "{D}/plain"},
                     StartFailureCase{"BareNameNotOnPath", {"-l"}, {"PATH={D}"}, "ruzo"}),
-    [](const testing::TestParamInfo<StartFailureCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ------------------------------------------------------------- end of a run
 

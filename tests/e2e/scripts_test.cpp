@@ -2,6 +2,7 @@
 // settings in their command-line order, includes, prompts, pauses, early
 // ends, files that cannot be opened, and loops nested inside functions.
 
+#include "casename.h"
 #include "dravrun.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
@@ -76,7 +77,7 @@ TEST_P(WordOrder, SettingBetweenTwoSourcesActsOnlyOnTheSecond)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WordOrder,
                          testing::Values(SecondSource{"SecondFile", false}, SecondSource{"StandardInput", true}),
-                         [](const testing::TestParamInfo<SecondSource>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ------------------------------------------------------------------ include
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PromptCase{"AnswerAtTheEndOfInput", {"ANSWER="}, "Bob", "echo hello Bob", "Name:hello Bob\n"},
                     PromptCase{"AnswerDroppedWithoutTheVariable", {}, "Bob\n", "echo hello {ANSWER}",
                                "Name:hello {ANSWER}\n"}),
-    [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // --------------------------------------------------------------------- exit
 
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"MissingSecondFile", {"main.cmd", "missing.cmd"}, "echo a\n", "missing.cmd", "a\n"},
         UnreadableCase{"MissingIncludedFile", {"main.cmd"}, "echo a\n!include missing.cmd\n", "missing.cmd", "a\n"},
         UnreadableCase{"IncludedDirectory", {"main.cmd"}, "!include directory\necho never\n", "directory", ""}),
-    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // --------------------------------------------------------------------- wait
 

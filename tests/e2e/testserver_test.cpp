@@ -2,6 +2,7 @@
 // what it records, so each scripted reply is checked here over a plain socket.
 
 #include "binaries.h"
+#include "casename.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
 
@@ -104,15 +105,22 @@ void PrintTo(const ReplyCase& reply, std::ostream* stream)
     *stream << '"' << reply.command << '"';
 }
 
-class ScriptedReplies : public testing::TestWithParam<ReplyCase>
+// A fresh server and a client that has read its greeting.
+class TestServerAfterGreeting : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(client.readThrough("\r\n"), "OK\r\n"); }
+
+    TestServerProcess server;
+    LineClient client{server.port()};
+};
+
+class ScriptedReplies : public TestServerAfterGreeting, public testing::WithParamInterface<ReplyCase>
 {
 };
 
 TEST_P(ScriptedReplies, AnswerTheCommandText)
 {
-    TestServerProcess server;
-    LineClient client(server.port());
-    ASSERT_EQ(client.readThrough("\r\n"), "OK\r\n");
     EXPECT_EQ(replyTo(client, GetParam().command), GetParam().reply);
 }
 
@@ -134,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"CommandWordsAreCaseSensitive", "LINES 2", "OK\r\n"},
         ReplyCase{"BadCount", "lines two", "test server: bad argument in: lines two\r\nKO\r\n"},
         ReplyCase{"NegativeDelay", "sleep -5", "test server: bad argument in: sleep -5\r\nKO\r\n"}),
-    [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(TestServer, GreetsWithTheChosenStatusLine)
 {
@@ -150,11 +158,8 @@ TEST(TestServer, GreetsWithTheChosenStatusLine)
     }
 }
 
-TEST(TestServer, RecordsEachCommandLineAndEveryByte)
+TEST_F(TestServerAfterGreeting, RecordsEachCommandLineAndEveryByte)
 {
-    TestServerProcess server;
-    LineClient client(server.port());
-    client.readThrough("OK\r\n");
     const QByteArray sent = "first\r\nbare\nwith\rinner CR\r\n\r\nlast\r\n";
     client.send(sent);
     ASSERT_TRUE(server.waitForCommands(5));
@@ -162,32 +167,23 @@ TEST(TestServer, RecordsEachCommandLineAndEveryByte)
     EXPECT_EQ(server.receivedBytes(), sent.toStdString());
 }
 
-TEST(TestServer, AnswersInOrderOfArrivalAfterADelay)
+TEST_F(TestServerAfterGreeting, AnswersInOrderOfArrivalAfterADelay)
 {
-    TestServerProcess server;
-    LineClient client(server.port());
-    client.readThrough("OK\r\n");
     client.send("sleep 200\r\necho after\r\n");
     EXPECT_EQ(client.readThrough("after\r\nOK\r\n"), "OK\r\nafter\r\nOK\r\n");
 }
 
-TEST(TestServer, ADelayedReplyHoldsUpNoOtherConnection)
+TEST_F(TestServerAfterGreeting, ADelayedReplyHoldsUpNoOtherConnection)
 {
-    TestServerProcess server;
-    LineClient sleeper(server.port());
     LineClient other(server.port());
-    sleeper.readThrough("OK\r\n");
     other.readThrough("OK\r\n");
-    sleeper.send("sleep 600000\r\n");
+    client.send("sleep 600000\r\n");
     other.send("echo awake\r\n");
     EXPECT_EQ(other.readThrough("awake\r\nOK\r\n"), "awake\r\nOK\r\n");
 }
 
-TEST(TestServer, ClosesOnRequest)
+TEST_F(TestServerAfterGreeting, ClosesOnRequest)
 {
-    TestServerProcess server;
-    LineClient client(server.port());
-    client.readThrough("OK\r\n");
     client.send("close\r\necho never\r\n");
     EXPECT_EQ(client.readToClose(), "");
     EXPECT_TRUE(client.closedByServer());

@@ -78,23 +78,16 @@ Reply fail(const QByteArray& arguments)
     return outputThen(arguments.isEmpty() ? QByteArray() : arguments + lineEnd, negative);
 }
 
-Reply sleep(const QByteArray& arguments, const QByteArray& command)
+// The commands whose one argument is a count that a positive reply carries
+// in one of its fields (sleep, chatter).
+template <typename Field>
+Reply positiveWithCount(Field Reply::*field, const QByteArray& arguments, const QByteArray& command)
 {
-    const auto delay = count(arguments);
-    if (!delay)
+    const auto number = count(arguments);
+    if (!number)
         return badArgument(command);
     Reply reply{positive};
-    reply.delayMs = *delay;
-    return reply;
-}
-
-Reply chatter(const QByteArray& arguments, const QByteArray& command)
-{
-    const auto size = count(arguments);
-    if (!size)
-        return badArgument(command);
-    Reply reply{positive};
-    reply.chatterBytes = *size;
+    reply.*field = *number;
     return reply;
 }
 
@@ -126,9 +119,9 @@ Reply replyTo(const QByteArray& command)
         {"fail", [](const QByteArray& a) { return fail(a); }},
         {"close", [](const QByteArray&) { return close(); }},
         {"raw", [](const QByteArray& a) { return Reply{unescape(a)}; }},
-        {"sleep", [&](const QByteArray& a) { return sleep(a, command); }},
+        {"sleep", [&](const QByteArray& a) { return positiveWithCount(&Reply::delayMs, a, command); }},
         {"long", [&](const QByteArray& a) { return longLine(a, command); }},
-        {"chatter", [&](const QByteArray& a) { return chatter(a, command); }},
+        {"chatter", [&](const QByteArray& a) { return positiveWithCount(&Reply::chatterBytes, a, command); }},
         {"exit", [&](const QByteArray& a) { return exitServer(a, command); }},
     };
     const Words words = splitFirstWord(command);

@@ -87,53 +87,40 @@ TEST_F(InterpreterTest, OperandThatExpandsToNothingShiftsTheWords)
     EXPECT_EQ(printed(), "undefined\n");
 }
 
-struct ElseCase
-{
-    const char* name;
-    QString script;
-    QString output;
-    QString messages;
-};
-
-class ElseLine : public InterpreterTest, public testing::WithParamInterface<ElseCase>
-{
-};
+using ElseLine = ScriptTest;
 
 TEST_P(ElseLine, ChoosesTheElsePartOnlyRightAfterTheBody)
 {
-    runScript(GetParam().script);
-
-    EXPECT_EQ(printed(), GetParam().output);
-    EXPECT_EQ(messages(), GetParam().messages);
+    runRow();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, ElseLine,
     testing::Values(
-        ElseCase{"BodyWhenConditionHolds", "!if 1\n!print body\n!else\n!print else\n!print after\n", "body\nafter\n", ""},
-        ElseCase{"ElsePartWhenConditionFails", "!if 0\n!print body\n!else\n!print else\n!print after\n",
-                 "else\nafter\n", ""},
-        ElseCase{"NoElsePart", "!if 0\n!print body\n!print after\n", "after\n", ""},
-        ElseCase{"BlankLineBeforeElse", "!if 0\n!print body\n\n!else\n!print else\n!print after\n", "else\nafter\n",
-                 "Unknown client command: !else\n"},
-        ElseCase{"BlankLineBeforeElseWithBody", "!if 1\n!print body\n\n!else\n!print else\n",
-                 "body\nelse\n", "Unknown client command: !else\n"},
-        ElseCase{"TextAfterElseIgnored", "!if 0\n!print body\n!else !print x\n!print else\n!print after\n",
-                 "else\nafter\n", ""},
-        ElseCase{"LongerWord", "!if 0\n!print body\n!elsewhere\n!print else\n", "else\n", ""},
-        ElseCase{"BlanksAndTabsAroundMark", "!if 0\n!print body\n \t! \telse\n!print else\n", "else\n", ""},
-        ElseCase{"CapitalElse", "!if 0\n!print body\n!ELSE\n!print else\n", "else\n",
-                 "Unknown client command: !ELSE\n"},
-        ElseCase{"ElseAsBody", "!if 1\n!else\n!print x\n", "x\n", "Unknown client command: !else\n"},
-        ElseCase{"ElseAsSkippedBody", "!if 0\n!else\n!print x\n", "x\n", ""},
-        ElseCase{"ElseAfterWhile", "!while 0\n!print body\n!else\n!print else\n", "else\n",
-                 "Unknown client command: !else\n"},
-        ElseCase{"CommandBlocks",
-                 "!if 0\n!begin\n!print a\n!print b\n!end\n!else\n!begin\n!print c\n!print d\n!end\n!print after\n",
-                 "c\nd\nafter\n", ""},
-        ElseCase{"NestedCondition", "!if 1\n!if 0\n!print inner\n!else\n!print inner else\n!print after\n",
-                 "inner else\nafter\n", ""},
-        ElseCase{"ConditionOnTheLastLine", "!print a\n!if 1", "a\n", ""}),
+        ScriptCase{"BodyWhenConditionHolds", "!if 1\n!print body\n!else\n!print else\n!print after\n", "body\nafter\n", ""},
+        ScriptCase{"ElsePartWhenConditionFails", "!if 0\n!print body\n!else\n!print else\n!print after\n",
+                   "else\nafter\n", ""},
+        ScriptCase{"NoElsePart", "!if 0\n!print body\n!print after\n", "after\n", ""},
+        ScriptCase{"BlankLineBeforeElse", "!if 0\n!print body\n\n!else\n!print else\n!print after\n", "else\nafter\n",
+                   "Unknown client command: !else\n"},
+        ScriptCase{"BlankLineBeforeElseWithBody", "!if 1\n!print body\n\n!else\n!print else\n",
+                   "body\nelse\n", "Unknown client command: !else\n"},
+        ScriptCase{"TextAfterElseIgnored", "!if 0\n!print body\n!else !print x\n!print else\n!print after\n",
+                   "else\nafter\n", ""},
+        ScriptCase{"LongerWord", "!if 0\n!print body\n!elsewhere\n!print else\n", "else\n", ""},
+        ScriptCase{"BlanksAndTabsAroundMark", "!if 0\n!print body\n \t! \telse\n!print else\n", "else\n", ""},
+        ScriptCase{"CapitalElse", "!if 0\n!print body\n!ELSE\n!print else\n", "else\n",
+                   "Unknown client command: !ELSE\n"},
+        ScriptCase{"ElseAsBody", "!if 1\n!else\n!print x\n", "x\n", "Unknown client command: !else\n"},
+        ScriptCase{"ElseAsSkippedBody", "!if 0\n!else\n!print x\n", "x\n", ""},
+        ScriptCase{"ElseAfterWhile", "!while 0\n!print body\n!else\n!print else\n", "else\n",
+                   "Unknown client command: !else\n"},
+        ScriptCase{"CommandBlocks",
+                   "!if 0\n!begin\n!print a\n!print b\n!end\n!else\n!begin\n!print c\n!print d\n!end\n!print after\n",
+                   "c\nd\nafter\n", ""},
+        ScriptCase{"NestedCondition", "!if 1\n!if 0\n!print inner\n!else\n!print inner else\n!print after\n",
+                   "inner else\nafter\n", ""},
+        ScriptCase{"ConditionOnTheLastLine", "!print a\n!if 1", "a\n", ""}),
     CaseName());
 
 struct IfErrorCase

@@ -9,58 +9,50 @@
 
 namespace {
 
-struct CallCase
-{
-    const char* name;
-    QString script;
-    QString output;
-};
-
-class FunctionCall : public InterpreterTest, public testing::WithParamInterface<CallCase>
-{
-};
+using FunctionCall = ScriptTest;
 
 TEST_P(FunctionCall, ReplacesParametersByArguments)
 {
-    runScript(GetParam().script);
-
-    EXPECT_EQ(printed(), GetParam().output);
+    runRow();
 }
+
+// The rows that differ only in the call of this function.
+const QString joinsTwoParameters = QStringLiteral("!function f a b\n!print {a}-{b}\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, FunctionCall,
     testing::Values(
-        CallCase{"AllArguments", "!function f a b\n!print {a}-{b}\n!call f 1 2\n", "1-2\n"},
-        CallCase{"MissingArgument", "!function f a b\n!print {a}-{b}\n!call f 1\n", "1-\n"},
-        CallCase{"NoArguments", "!function f a b\n!print {a}-{b}\n!call f\n", "-\n"},
-        CallCase{"ExtraArgumentIgnored", "!function f a b\n!print {a}-{b}\n!call f 1 2 3\n", "1-2\n"},
-        CallCase{"EveryOccurrence", "!function f a\n!print {a}{a}/{a}\n!call f x\n", "xx/x\n"},
-        CallCase{"LaterParameterSeesEarlierArgument", "!function f a b\n!print {a}{b}\n!call f {b} 2\n", "22\n"},
-        CallCase{"EarlierParameterDoesNotSeeLaterArgument", "!function f a b\n!print {a}{b}\n!call f 1 {a}\n",
-                 "1{a}\n"},
-        CallCase{"ParameterHidesVariable",
-                 "!set a=v\n!function g a\n!print {a}\n!call g\n!call g 7\n!function h\n!print {a}\n!call h\n",
-                 "\n7\nv\n"},
-        CallCase{"HeaderSplitAtBlanksOnly", "!set a=var\n!function\tt\ta\n!print {a}\n!call t 5\n", "var\n"},
-        CallCase{"BlankRunsSeparateParameters", "!function f   a    b\n!print {a}{b}\n!call f 1 2\n", "12\n"},
-        CallCase{"BodyExpandedWhenItRuns", "!set x=1\n!function f\n!print {x}\n!set x=2\n!call f\n", "2\n"},
-        CallCase{"HeaderExpandedAtDefinition", "!set n=g\n!function {n} a\n!print {a}\n!set n=h\n!call g 3\n", "3\n"},
-        CallCase{"ArgumentsAreWordsOfTheExpandedLine", "!set v=1 2\n!function f a b\n!print {b}{a}\n!call f {v}\n",
-                 "21\n"},
-        CallCase{"CommandBlockBody", "!function f a\n!begin\n!print 1{a}\n!print 2{a}\n!end\n!call f x\n!print after\n",
-                 "1x\n2x\nafter\n"},
-        CallCase{"RedefinitionReplaces", "!function f\n!print one\n!function f\n!print two\n!call f\n", "two\n"},
-        CallCase{"NameAloneDropsTheBody", "!function\n!print dropped\n!print next\n", "next\n"},
-        CallCase{"EmptyBodyOnTheLastLine", "!function f", ""},
-        CallCase{"ReturnInAFile", "!return\n!print x\n", "x\n"},
-        CallCase{"ReturnInsideALoopEndsTheCall",
-                 "!function f\n!begin\n!for i 1 5\n!begin\n!print {i}\n!if {i} = 2\n!return\n!end\n"
-                 "!print never\n!end\n!call f\n!print after\n",
-                 "1\n2\nafter\n"},
-        CallCase{"ReturnGoesBackOneLevel",
-                 "!function inner\n!begin\n!print in\n!return\n!print never\n!end\n"
-                 "!function outer\n!begin\n!call inner\n!print back\n!end\n!call outer\n",
-                 "in\nback\n"}),
+        ScriptCase{"AllArguments", joinsTwoParameters + "!call f 1 2\n", "1-2\n"},
+        ScriptCase{"MissingArgument", joinsTwoParameters + "!call f 1\n", "1-\n"},
+        ScriptCase{"NoArguments", joinsTwoParameters + "!call f\n", "-\n"},
+        ScriptCase{"ExtraArgumentIgnored", joinsTwoParameters + "!call f 1 2 3\n", "1-2\n"},
+        ScriptCase{"EveryOccurrence", "!function f a\n!print {a}{a}/{a}\n!call f x\n", "xx/x\n"},
+        ScriptCase{"LaterParameterSeesEarlierArgument", "!function f a b\n!print {a}{b}\n!call f {b} 2\n", "22\n"},
+        ScriptCase{"EarlierParameterDoesNotSeeLaterArgument", "!function f a b\n!print {a}{b}\n!call f 1 {a}\n",
+                   "1{a}\n"},
+        ScriptCase{"ParameterHidesVariable",
+                   "!set a=v\n!function g a\n!print {a}\n!call g\n!call g 7\n!function h\n!print {a}\n!call h\n",
+                   "\n7\nv\n"},
+        ScriptCase{"HeaderSplitAtBlanksOnly", "!set a=var\n!function\tt\ta\n!print {a}\n!call t 5\n", "var\n"},
+        ScriptCase{"BlankRunsSeparateParameters", "!function f   a    b\n!print {a}{b}\n!call f 1 2\n", "12\n"},
+        ScriptCase{"BodyExpandedWhenItRuns", "!set x=1\n!function f\n!print {x}\n!set x=2\n!call f\n", "2\n"},
+        ScriptCase{"HeaderExpandedAtDefinition", "!set n=g\n!function {n} a\n!print {a}\n!set n=h\n!call g 3\n", "3\n"},
+        ScriptCase{"ArgumentsAreWordsOfTheExpandedLine", "!set v=1 2\n!function f a b\n!print {b}{a}\n!call f {v}\n",
+                   "21\n"},
+        ScriptCase{"CommandBlockBody", "!function f a\n!begin\n!print 1{a}\n!print 2{a}\n!end\n!call f x\n!print after\n",
+                   "1x\n2x\nafter\n"},
+        ScriptCase{"RedefinitionReplaces", "!function f\n!print one\n!function f\n!print two\n!call f\n", "two\n"},
+        ScriptCase{"NameAloneDropsTheBody", "!function\n!print dropped\n!print next\n", "next\n"},
+        ScriptCase{"EmptyBodyOnTheLastLine", "!function f", ""},
+        ScriptCase{"ReturnInAFile", "!return\n!print x\n", "x\n"},
+        ScriptCase{"ReturnInsideALoopEndsTheCall",
+                   "!function f\n!begin\n!for i 1 5\n!begin\n!print {i}\n!if {i} = 2\n!return\n!end\n"
+                   "!print never\n!end\n!call f\n!print after\n",
+                   "1\n2\nafter\n"},
+        ScriptCase{"ReturnGoesBackOneLevel",
+                   "!function inner\n!begin\n!print in\n!return\n!print never\n!end\n"
+                   "!function outer\n!begin\n!call inner\n!print back\n!end\n!call outer\n",
+                   "in\nback\n"}),
     CaseName());
 
 TEST_F(InterpreterTest, ReturnInAFileIncludedByAFunctionDoesNothing)
@@ -102,36 +94,27 @@ TEST_F(InterpreterTest, DefinitionKeepsHeaderAndUnexpandedBody)
     EXPECT_EQ(interpreter.functions.value(QStringLiteral("f")), QStringList({" f a  b", "!print {x}{a}"}));
 }
 
-struct DefinitionCase
-{
-    const char* name;
-    QString script;
-    QString messages;
-};
-
-class DefinitionMessage : public InterpreterTest, public testing::WithParamInterface<DefinitionCase>
-{
-};
+// A definition alone prints nothing.
+using DefinitionMessage = ScriptTest;
 
 TEST_P(DefinitionMessage, CountsTheHeaderWithTheBody)
 {
     debugLevel = 1;
 
-    runScript(GetParam().script);
-
-    EXPECT_EQ(messages(), GetParam().messages);
+    runRow();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, DefinitionMessage,
-    testing::Values(DefinitionCase{"OneLineBody", "!function f a\n!print x\n", "Function f defined (2 lines).\n"},
-                    DefinitionCase{"CommandBlockBody", "!function f\n!begin\n!print a\n!print b\n!print c\n!end\n",
-                                   "Function f defined (6 lines).\n"},
-                    DefinitionCase{"EmptyBody", "!function f", "Function f defined (1 lines).\n"},
-                    DefinitionCase{"EachDefinition", "!function f\n!print 1\n!function f\n!print 2\n",
-                                   "Function f defined (2 lines).\nFunction f defined (2 lines).\n"},
-                    DefinitionCase{"PercentInName", "!function %2\n!print 1\n", "Function %2 defined (2 lines).\n"},
-                    DefinitionCase{"NoName", "!function\n!print 1\n", ""}),
+    testing::Values(
+        ScriptCase{"OneLineBody", "!function f a\n!print x\n", "", "Function f defined (2 lines).\n"},
+        ScriptCase{"CommandBlockBody", "!function f\n!begin\n!print a\n!print b\n!print c\n!end\n", "",
+                   "Function f defined (6 lines).\n"},
+        ScriptCase{"EmptyBody", "!function f", "", "Function f defined (1 lines).\n"},
+        ScriptCase{"EachDefinition", "!function f\n!print 1\n!function f\n!print 2\n", "",
+                   "Function f defined (2 lines).\nFunction f defined (2 lines).\n"},
+        ScriptCase{"PercentInName", "!function %2\n!print 1\n", "", "Function %2 defined (2 lines).\n"},
+        ScriptCase{"NoName", "!function\n!print 1\n", "", ""}),
     CaseName());
 
 TEST_F(InterpreterTest, CallAtDebugLevelFourReportsPreparedLinesBeforeTheBlock)

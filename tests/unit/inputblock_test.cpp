@@ -42,7 +42,7 @@ protected:
 
     void writeLines(const QStringList& lines)
     {
-        scratch.writeFile(QStringLiteral("lines.cmd"), lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        scratch.write(QStringLiteral("lines.cmd"), lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
 
     // Reads until the block yields the null string.
@@ -54,7 +54,7 @@ protected:
         return lines;
     }
 
-    ScratchDirectory scratch;
+    ScratchDirectory scratch{ScratchDirectory::Use::AsCurrentDirectory};
     CapturedStreams streams;
 };
 
@@ -71,7 +71,7 @@ class LineEnds : public InputBlockTest, public testing::WithParamInterface<LineE
 
 TEST_P(LineEnds, YieldsEachLineWithoutItsEndAndCountsIt)
 {
-    scratch.writeFile(QStringLiteral("lines.cmd"), GetParam().content);
+    scratch.write(QStringLiteral("lines.cmd"), GetParam().content);
     InputBlock block(QStringLiteral("lines.cmd"));
 
     QStringList lines;
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InputBlockTest, CommandBlockOfABlockAtItsEndIsEmpty)
 {
-    scratch.writeFile(QStringLiteral("empty.cmd"), QByteArray());
+    scratch.write(QStringLiteral("empty.cmd"), QByteArray());
     InputBlock block(QStringLiteral("empty.cmd"));
 
     EXPECT_TRUE(block.readCommandBlock().isEmpty());

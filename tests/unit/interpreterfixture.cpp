@@ -54,7 +54,15 @@ bool InterpreterTest::interpret(const QString& line)
 
 void InterpreterTest::writeFile(const QString& name, const QString& content)
 {
-    scratch.writeFile(name, content.toUtf8());
+    scratch.write(name, content.toUtf8());
+}
+
+void ScriptTest::runRow()
+{
+    runScript(GetParam().script);
+
+    EXPECT_EQ(printed(), GetParam().output);
+    EXPECT_EQ(messages(), GetParam().messages);
 }
 
 QString InterpreterTest::valueOf(const QString& name) const

@@ -56,7 +56,7 @@ protected:
     QString messages() { return streams.messages(); }
     QString valueOf(const QString& name) const;
 
-    ScratchDirectory scratch;
+    ScratchDirectory scratch{ScratchDirectory::Use::AsCurrentDirectory};
     CapturedStreams streams;
     TestInterpreter interpreter;
     QList<Echo> echoes;
@@ -65,3 +65,21 @@ protected:
 // For tests whose statements end the process they run in; GoogleTest runs
 // suites with this suffix first.
 using InterpreterDeathTest = InterpreterTest;
+
+// A row of a table of scripts that are judged by what they print and say.
+struct ScriptCase
+{
+    const char* name;
+    QString script;
+    QString output;
+    QString messages = {};  // most scripts give none
+};
+
+// The fixture of such tables: each suite is an alias of it, named after what
+// its table shows, whose test runs the row.
+class ScriptTest : public InterpreterTest, public testing::WithParamInterface<ScriptCase>
+{
+protected:
+    // Runs the row's script and compares the output and the messages.
+    void runRow();
+};

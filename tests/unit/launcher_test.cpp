@@ -2,6 +2,8 @@
 // built from RUZOPATH and KOLTA, and the port file "useport" that each launch
 // reads and advances.
 
+#include "scratchdirectory.h"
+
 #include "common/settings.h"
 #include "session/launcher.h"
 
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,38 +26,25 @@ namespace {
 class InScratchDirectory : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(scratch.isValid());
-        ASSERT_TRUE(QDir::setCurrent(scratch.path()));
-    }
-
-    void TearDown() override { QDir::setCurrent(previousDirectory); }
-
     QString path(const QString& name) const { return scratch.filePath(name); }
 
     void writeFile(const QString& name, const QByteArray& bytes, bool executable = false) const
     {
         QDir(scratch.path()).mkpath(QFileInfo(path(name)).path());
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        scratch.write(name, bytes);
         if (executable)
-            file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
+            QFile::setPermissions(path(name), QFile::permissions(path(name)) | QFile::ExeOwner | QFile::ExeUser);
     }
 
     std::optional<QByteArray> readFile(const QString& name) const
     {
-        QFile file(path(name));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!scratch.exists(name))
             return std::nullopt;
-        return file.readAll();
+        return QByteArray::fromStdString(scratch.read(name));
     }
 
 private:
-    const QString previousDirectory = QDir::currentPath();
-    QTemporaryDir scratch;
+    const ScratchDirectory scratch{ScratchDirectory::Use::AsCurrentDirectory};
 };
 
 // ---------------------------------------------------------------- port file

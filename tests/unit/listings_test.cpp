@@ -4,52 +4,39 @@
 #include "casename.h"
 #include "interpreterfixture.h"
 
-
 namespace {
 
-struct ListingCase
-{
-    const char* name;
-    QString script;
-    QString output;
-};
-
-class Listing : public InterpreterTest, public testing::WithParamInterface<ListingCase>
-{
-};
+using Listing = ScriptTest;
 
 TEST_P(Listing, WritesTheStateToTheOutput)
 {
-    runScript(GetParam().script);
-
-    EXPECT_EQ(printed(), GetParam().output);
-    EXPECT_EQ(messages(), "");
+    runRow();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Listings, Listing,
     testing::Values(
-        ListingCase{"SingleInstanceEndsWithABlank", "!set X=1\n!show var\n", "X=1 \n"},
-        ListingCase{"InstanceCount", "!new X=1\n!new X=2\n!show var\n", "X=2     [2 instances!]\n"},
-        ListingCase{"LongerNamesFirst", "!set X=x\n!set XY=xy\n!set X1=x1\n!show var\n", "X1=x1 \nXY=xy \nX=x \n"},
-        ListingCase{"EmptyValue", "!set E=\n!show var\n", "E= \n"},
-        ListingCase{"PlaceholdersInValueStay", "!set P=a%3b%1\n!new Q=%2\n!new Q=%1\n!show variables\n",
-                    "P=a%3b%1 \nQ=%1     [2 instances!]\n"},
-        ListingCase{"ListingWordsNeedThreeLetters", "!set X=1\n!show va\n!show VAR\n!show\n!show x\n", ""},
-        ListingCase{"FileBlock", "!print 1\n!print 2\n!show stack\n",
-                    "1\n2\nBlock 0: file=script.cmd line=3 pending=0\n"},
-        ListingCase{"AnyWordStartingWithSta", "!show status\n", "Block 0: file=script.cmd line=1 pending=0\n"},
-        ListingCase{"PendingLinesAlignedAfterNineCharacters", "!if 1\n!begin\n!show stack\n!print {x}\n!end\n",
-                    "Block 0: file=script.cmd line=5 pending=2\n"
-                    "pending: !print {x}\n"
-                    "         !end\n"
-                    "{x}\n"},
-        ListingCase{"Functions",
-                    "!function g\n!begin\n!print g\n!end\n!function f a b\n!print {a}\n!function F\n!print F\n!show funct\n",
-                    "function F\n!print F\n\n"
-                    "function f a b\n!print {a}\n\n"
-                    "function g\n!begin\n!print g\n!end\n\n"},
-        ListingCase{"FunctionsWithFullWord", "!function f\n!print x\n!show functions\n", "function f\n!print x\n\n"}),
+        ScriptCase{"SingleInstanceEndsWithABlank", "!set X=1\n!show var\n", "X=1 \n"},
+        ScriptCase{"InstanceCount", "!new X=1\n!new X=2\n!show var\n", "X=2     [2 instances!]\n"},
+        ScriptCase{"LongerNamesFirst", "!set X=x\n!set XY=xy\n!set X1=x1\n!show var\n", "X1=x1 \nXY=xy \nX=x \n"},
+        ScriptCase{"EmptyValue", "!set E=\n!show var\n", "E= \n"},
+        ScriptCase{"PlaceholdersInValueStay", "!set P=a%3b%1\n!new Q=%2\n!new Q=%1\n!show variables\n",
+                   "P=a%3b%1 \nQ=%1     [2 instances!]\n"},
+        ScriptCase{"ListingWordsNeedThreeLetters", "!set X=1\n!show va\n!show VAR\n!show\n!show x\n", ""},
+        ScriptCase{"FileBlock", "!print 1\n!print 2\n!show stack\n",
+                   "1\n2\nBlock 0: file=script.cmd line=3 pending=0\n"},
+        ScriptCase{"AnyWordStartingWithSta", "!show status\n", "Block 0: file=script.cmd line=1 pending=0\n"},
+        ScriptCase{"PendingLinesAlignedAfterNineCharacters", "!if 1\n!begin\n!show stack\n!print {x}\n!end\n",
+                   "Block 0: file=script.cmd line=5 pending=2\n"
+                   "pending: !print {x}\n"
+                   "         !end\n"
+                   "{x}\n"},
+        ScriptCase{"Functions",
+                   "!function g\n!begin\n!print g\n!end\n!function f a b\n!print {a}\n!function F\n!print F\n!show funct\n",
+                   "function F\n!print F\n\n"
+                   "function f a b\n!print {a}\n\n"
+                   "function g\n!begin\n!print g\n!end\n\n"},
+        ScriptCase{"FunctionsWithFullWord", "!function f\n!print x\n!show functions\n", "function f\n!print x\n\n"}),
     CaseName());
 
 TEST_F(InterpreterTest, StackListingGoesFromTheTopBlockDown)

@@ -86,7 +86,7 @@ protected:
 
     Options read(const QStringList& args) { return readOptions(args, outputFile); }
 
-    ScratchDirectory scratch;
+    ScratchDirectory scratch{ScratchDirectory::Use::AsCurrentDirectory};
     // Declared before the streams, which are moved off it before it closes.
     QFile outputFile;
     CapturedStreams streams;
@@ -229,26 +229,26 @@ TEST_F(OptionsTest, HelpAfterOutputFileWritesIntoIt)
 
 TEST_F(OptionsTest, HelpBeforeOutputFileLeavesTheFileAlone)
 {
-    scratch.writeFile(QStringLiteral("out.txt"), "kept");
+    scratch.write(QStringLiteral("out.txt"), "kept");
     const QIODevice* standardDevice = outputStream->device();
 
     const Options options = read({"-h", "-o", "out.txt"});
 
     EXPECT_TRUE(options.helpRequested);
     EXPECT_EQ(outputStream->device(), standardDevice);
-    EXPECT_EQ(scratch.contentOf(QStringLiteral("out.txt")), "kept");
+    EXPECT_EQ(scratch.read(QStringLiteral("out.txt")), "kept");
 }
 
 TEST_F(OptionsTest, LastOutputFileGetsTheOutputAndTheFirstIsEmptied)
 {
-    scratch.writeFile(QStringLiteral("first.txt"), "old");
+    scratch.write(QStringLiteral("first.txt"), "old");
 
     read({"-o", "first.txt", "-o", "second.txt"});
     *outputStream << "text";
     outputStream->flush();
 
-    EXPECT_EQ(scratch.contentOf(QStringLiteral("first.txt")), "");
-    EXPECT_EQ(scratch.contentOf(QStringLiteral("second.txt")), "text");
+    EXPECT_EQ(scratch.read(QStringLiteral("first.txt")), "");
+    EXPECT_EQ(scratch.read(QStringLiteral("second.txt")), "text");
 }
 
 TEST_F(OptionsTest, OutputFileThatCannotBeOpenedLeavesTheOutputWhereItWas)

@@ -2,6 +2,7 @@
 
 #include "casename.h"
 #include "qtprinters.h"
+#include "usageafterbanner.h"
 
 #include "session/usage.h"
 
@@ -97,45 +98,7 @@ TEST_F(UsageText, ListsOptionsAndClientCommandsAndEndsWithAnEmptyLine)
 {
     const QString afterBanner = text.section(QLatin1Char('\n'), 2);
 
-    EXPECT_EQ(afterBanner,
-              "Calling sequence:  drav [options] [file|varspec ...]\n"
-              "\n"
-              "Command line options:\n"
-              "        -d                   Generate debugging output\n"
-              "        -e                   Continue with input processing after errors\n"
-              "        -h                   Display this help summary\n"
-              "        -i                   Interactive mode\n"
-              "        -l                   Launch ruzo\n"
-              "        -L <progname>        Launch ruzo using specified program name\n"
-              "        -o <outputfile>      Send the standard output to this file.\n"
-              "        -p <port>            Port used by ruzo server\n"
-              "        -q                   Quit after all input files are processed\n"
-              "        -s <server>          Name or IP of host running ruzo server\n"
-              "        -v                   Generate verbose output\n"
-              "\n"
-              "Client commands:\n"
-              " !begin                      Begin of a command block\n"
-              " !call <fct> [args...]       Call a function\n"
-              " !delete <var> [<var> ...]   Delete topmost instance of variable(s)\n"
-              " !end                        End of a command block\n"
-              " !else                       Else clause - only valid after !if... command\n"
-              " !exit [<status>]            Terminate Drav with optional exit status\n"
-              " !for <var> <v1> <v2> [inc]  Run for-loop on next command\n"
-              " !foreach <var> <v1> <v2> .. Run foreach-loop on next command\n"
-              " !function <fct> [arg ...]   Function definition\n"
-              " !if <v1> [<comp> <v2>]      Conditional execution of next command\n"
-              " !iferror                    Execute next command only if an error occurred\n"
-              " !include <file>             Include specified command file\n"
-              " !new <variable>=<value>     Create new instance of a variable\n"
-              " !print <text>               Print text to standard output\n"
-              " !prompt <text>              Prompt and wait for user input\n"
-              " !replace <var> <rexp> <rpl> Replace all <rexp> by <rpl> in variable <var>\n"
-              " !return                     Return from a function before reaching its end\n"
-              " !set <variable>=<value>     Set value of topmost instance of variable\n"
-              " !show [funct|var|stack]     Display current function, variables, or call stack\n"
-              " !wait <seconds>             Pause for the specified number of seconds\n"
-              " !while <v1> [<comp> <v2>]   Repeat next command while condition holds\n"
-              "\n");
+    EXPECT_EQ(afterBanner, usageAfterBanner);
 }
 
 } // namespace

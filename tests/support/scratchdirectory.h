@@ -6,14 +6,20 @@
 
 #include <string>
 
-namespace e2e {
-
 // A private directory for one test, removed with everything in it when the
 // test ends: command files, output files, logs.
 class ScratchDirectory
 {
 public:
-    ScratchDirectory();
+    // Code that names files as a user names them, relative to the current
+    // directory, needs the scratch directory to be current while it lives.
+    enum class Use { ByPath, AsCurrentDirectory };
+
+    explicit ScratchDirectory(Use use = Use::ByPath);
+    ~ScratchDirectory();
+
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
     QString path() const;
     QString filePath(const QString& name) const;
@@ -25,6 +31,6 @@ public:
 
 private:
     QTemporaryDir directory;
+    // Empty unless the directory was made current.
+    QString previousDirectory;
 };
-
-} // namespace e2e

@@ -1,15 +1,27 @@
 #include "scratchdirectory.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-namespace e2e {
-
-ScratchDirectory::ScratchDirectory()
+ScratchDirectory::ScratchDirectory(Use use)
 {
-    if (!directory.isValid())
+    if (!directory.isValid()) {
         ADD_FAILURE() << "cannot create a temporary directory: " << directory.errorString().toStdString();
+        return;
+    }
+    if (use == Use::AsCurrentDirectory) {
+        previousDirectory = QDir::currentPath();
+        if (!QDir::setCurrent(directory.path()))
+            ADD_FAILURE() << "cannot change to " << directory.path().toStdString();
+    }
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    if (!previousDirectory.isEmpty())
+        QDir::setCurrent(previousDirectory);
 }
 
 QString ScratchDirectory::path() const
@@ -43,5 +55,3 @@ bool ScratchDirectory::exists(const QString& name) const
 {
     return QFile::exists(filePath(name));
 }
-
-} // namespace e2e
