@@ -138,4 +138,17 @@ TEST(Display, NoneToOpenEndsEvenHelpWithStatusOne)
     EXPECT_NE(result.standardError, "");
 }
 
+// The toolkit's own options, with their arguments, are never taken for drav's
+// option letters, whichever platform is in use.
+TEST(ToolkitOptions, AreNotReadAsOptions)
+{
+    const RunResult result =
+        runDrav(QStringList{"-display", ":99", "-geometry", "10x10", "-name", "n", "-title", "t", "-platform", "offscreen", "-h"});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, helpText());
+    EXPECT_EQ(result.standardError, "");
+}
+
 } // namespace
