@@ -3,7 +3,6 @@
 #include "common/settings.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>

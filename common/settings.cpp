@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QIODevice>
 
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>

@@ -4,9 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
-#include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
 
