@@ -15,7 +15,6 @@ namespace {
 
 const QString serverProgramName = QStringLiteral("ruzo");
 const QString portFileName = QStringLiteral("useport");
-constexpr int fallbackPort = 9090;
 
 // Where an installation keeps the server: below RUZOPATH (bin/ or the top)
 // and below KOLTA. A variable that is set counts even when it is empty.
@@ -169,14 +168,14 @@ int allocatePort(int defaultPort)
     const int port = takePortFromFile();
     if (port != 0)
         return port;
-    return defaultPort != 0 ? defaultPort : fallbackPort;
+    return defaultPort != 0 ? defaultPort : defaultServerPort;
 }
 
 void launchServerProgram(const QString& programGivenWithL)
 {
     const QString program = programGivenWithL.isNull() ? findServerProgram() : programGivenWithL;
     if (serverPort == 0) {
-        serverPort = static_cast<quint32>(allocatePort(fallbackPort));
+        serverPort = static_cast<quint32>(allocatePort(defaultServerPort));
         announcePort();
     }
     std::unique_ptr<QProcess> process = startServer(program);

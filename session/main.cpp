@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr quint32 defaultPort = 9090;
-
 QStringList remainingArguments(int argc, char** argv)
 {
     QStringList args;
@@ -64,7 +62,7 @@ int main(int argc, char** argv)
     if (launchServer)
         launchServerProgram(options.serverProgram);
     if (serverPort == 0)
-        serverPort = defaultPort;
+        serverPort = defaultServerPort;
     auto* theClient = new Client(serverHost, static_cast<int>(serverPort), options.timeBudget);
     if (serverProcess) {
         QObject::connect(theClient, &QObject::destroyed, serverProcess, &QProcess::kill);
