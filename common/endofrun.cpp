@@ -41,6 +41,11 @@ void flushStreams()
     std::fflush(nullptr);
 }
 
+bool endRequested()
+{
+    return terminating;
+}
+
 void terminateSession(int status)
 {
     if (terminating)

@@ -13,6 +13,10 @@ extern int exitStatus;
 // kills it after 5 s and ends the program once it has gone (7 s at the latest).
 void terminateSession(int status);
 
+// True once an end of the run has been requested: work that could go on for
+// ever (a flood of server output) stops and hands control back.
+bool endRequested();
+
 // Writes the message and a line end to the message stream, then ends the run.
 void errorExit(const QString& message, int status);
 

@@ -1,11 +1,11 @@
 #include "common/settings.h"
 
+#include "common/localeencoding.h"
+
 #include <QCoreApplication>
 #include <QIODevice>
 
 #include <cstdio>
-#include <cstring>
-#include <langinfo.h>
 
 int debugLevel = 0;
 bool verbose = false;
@@ -47,14 +47,6 @@ void writeOutput(const QString& text, bool flush)
     *outputStream << text;
     if (flush)
         outputStream->flush();
-}
-
-QStringConverter::Encoding localeEncoding()
-{
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
-        return QStringConverter::Utf8;
-    return QStringConverter::Latin1;
 }
 
 void useLocaleEncoding()

@@ -6,7 +6,6 @@
 
 #include <QRegExp>
 #include <QString>
-#include <QStringConverter>
 #include <QTextStream>
 
 class QProcess;
@@ -44,10 +43,6 @@ void writeMessage(const QString& text);
 
 // Writes to the output stream; with flush, the text reaches its device at once.
 void writeOutput(const QString& text, bool flush);
-
-// The character encoding of the user's locale: UTF-8 in a UTF-8 locale,
-// Latin-1 in the C locale (so that any byte passes through unchanged).
-QStringConverter::Encoding localeEncoding();
 
 // Puts both streams on the locale's encoding. Call once the application
 // object has taken over the environment's locale.

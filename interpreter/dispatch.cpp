@@ -1,6 +1,7 @@
 #include "interpreter/interpreter.h"
 
 #include "common/settings.h"
+#include "common/whitespace.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ qsizetype commandPrefixLength(const QString& strippedLine)
 // decided on the line as read, before anything is expanded.
 bool Interpreter::interpretLine(QString& line)
 {
-    const QString stripped = line.trimmed();
+    const QString stripped = stripWhiteSpace(line);
     if (stripped.isEmpty() || stripped.startsWith(QLatin1Char('#')))
         return true;
     if (!stripped.startsWith(QLatin1Char('!')))
@@ -32,7 +33,7 @@ bool Interpreter::interpretLine(QString& line)
     cmd.rawLine = line;
     cmd.text = substitute(stripped.mid(commandPrefixLength(stripped)));
     emit sentText(cmd.rawLine, clientCommandColour);
-    cmd.words = cmd.text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    cmd.words = splitWords(cmd.text);
     if (cmd.words.isEmpty())
         return true;
     if (debugLevel >= 2)

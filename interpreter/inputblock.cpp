@@ -1,22 +1,13 @@
 #include "interpreter/inputblock.h"
 
 #include "common/endofrun.h"
+#include "common/localeencoding.h"
 #include "common/settings.h"
+#include "common/whitespace.h"
 #include "interpreter/linereader.h"
 
-namespace {
-
-QString decodeLine(const QByteArray& bytes)
-{
-    if (localeEncoding() == QStringConverter::Utf8)
-        return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
-}
-
-} // namespace
-
 InputBlock::InputBlock(const QString& fileName)
-    : name(fileName.trimmed())
+    : name(stripWhiteSpace(fileName))
 {
     if (name.isEmpty())
         return;
@@ -57,7 +48,7 @@ QString InputBlock::readLine()
         return QString();
     if (!pending.isEmpty())
         return pending.takeFirst();
-    QString line = decodeLine(reader->readLine());
+    QString line = fromLocaleBytes(reader->readLine());
     if (line.isNull())
         line = QLatin1String("");
     ++lineNo;

@@ -1,5 +1,6 @@
 #include "interpreter/interpreter.h"
 
+#include "common/whitespace.h"
 #include "interpreter/inputblock.h"
 
 namespace {
@@ -41,7 +42,7 @@ void Interpreter::insertCommand(const QString& text)
     halted = false;
     lastReplyNegative = false;
     command = QString();
-    if (!text.trimmed().isEmpty()) {
+    if (!stripWhiteSpace(text).isEmpty()) {
         createBlock(QString());
         currentBlock()->unreadLine(text);
     }

@@ -1,6 +1,7 @@
 #include "interpreter/interpreter.h"
 
 #include "common/settings.h"
+#include "common/whitespace.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ bool Interpreter::assignVariable(const QString& spec, bool newInstance)
     const qsizetype equals = spec.indexOf(QLatin1Char('='));
     if (equals < 0)
         return false;
-    const QString name = spec.left(equals).trimmed();
+    const QString name = stripWhiteSpace(spec.left(equals));
     if (name.isEmpty() || !identifierPattern.exactMatch(name))
         return false;
-    const QString value = spec.mid(equals + 1).trimmed();
+    const QString value = stripWhiteSpace(spec.mid(equals + 1));
     if (newInstance)
         variables.newInstance(keyOf(name), value);
     else
@@ -41,7 +42,7 @@ bool Interpreter::assignVariable(const QString& spec, bool newInstance)
 
 bool Interpreter::deleteVariable(const QString& name)
 {
-    const QString key = keyOf(name.trimmed());
+    const QString key = keyOf(stripWhiteSpace(name));
     if (!variables.contains(key))
         return false;
     variables.deleteInstance(key);

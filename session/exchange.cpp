@@ -1,6 +1,7 @@
 #include "session/client.h"
 
 #include "common/settings.h"
+#include "common/whitespace.h"
 #include "interpreter/inputblock.h"
 
 #include <QTcpSocket>
@@ -25,7 +26,7 @@ bool Client::sendCommand()
         command = substitute(command);
     if (debugLevel >= 2)
         writeMessage(tr("server command: %1\n").arg(command));
-    sendText(command.trimmed() + QStringLiteral("\r\n"));
+    sendText(stripWhiteSpace(command) + QStringLiteral("\r\n"));
     if (echoCommands)
         emit sentText(command, serverCommandColour);
     command = QString();

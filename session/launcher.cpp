@@ -2,6 +2,7 @@
 
 #include "common/endofrun.h"
 #include "common/settings.h"
+#include "common/whitespace.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -98,7 +99,7 @@ private:
 
     void skipWhiteSpace()
     {
-        while (QChar::isSpace(static_cast<uchar>(peek())))
+        while (isWhiteSpace(QChar(static_cast<uchar>(peek()))))
             ++position;
     }
 

@@ -1,6 +1,7 @@
 #include "session/usage.h"
 
 #include "common/settings.h"
+#include "common/whitespace.h"
 
 QString usageText()
 {
@@ -63,7 +64,7 @@ QString rcsValue(const QString& keywordText)
     const qsizetype colon = keywordText.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return keywordText.mid(1, keywordText.size() - 2);
-    return keywordText.mid(colon + 1, keywordText.size() - colon - 2).trimmed();
+    return stripWhiteSpace(keywordText.mid(colon + 1, keywordText.size() - colon - 2));
 }
 
 void setVersionStrings()

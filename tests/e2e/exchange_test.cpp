@@ -281,6 +281,9 @@ std::vector<BytesCase> bytesCases()
                   "echo a\0b\x01\x7F\x80\xFF c\nraw x\\x00y\\xFE\\r\\nOK\\r\\n\n"s,
                   "echo a\0b\x01\x7F\x80\xFF c\r\nraw x\\x00y\\xFE\\r\\nOK\\r\\n\r\n"s,
                   "a\0b\x01\x7F\x80\xFF c\nx\0y\xFE\n"s},
+        // 0x85 (NEL in Latin-1) is no white space: nothing strips it.
+        BytesCase{"NextLineCharacterIsNotWhiteSpace", "C", "echo A\x85\n!set v=a\x85\necho {v}\n!print x\x85\n",
+                  "echo A\x85\r\necho a\x85\r\n", "A\x85\na\x85\nx\x85\n"},
         BytesCase{"LongCommandLineArrivesWhole", "C", "echo " + longArgument + "\n", "echo " + longArgument + "\r\n",
                   longArgument + "\n"},
         BytesCase{"LongReplyLineArrivesWhole", "C", "long 5000000\n", "long 5000000\r\n", digits(5000000) + "\n"},

@@ -70,7 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TabSeparator", "!print\thello", true, true, "hello\n", "client command: !print\thello\n"},
         LineCase{"BlanksAndTabsAfterMark", "! \tprint x", true, true, "x\n", "client command: ! \tprint x\n"},
         LineCase{"BeginMarker", "!begin", true, true, "", "client command: !begin\n"},
-        LineCase{"CapitalEndMarker", "!END", true, true, "", "client command: !END\n"}),
+        LineCase{"CapitalEndMarker", "!END", true, true, "", "client command: !END\n"},
+        // U+0085 is no white space: it neither separates words nor is stripped.
+        LineCase{"NextLineCharacterJoinsWords", QStringLiteral("!exit\u00853"), true, true, "",
+                 QStringLiteral("client command: !exit\u00853\nUnknown client command: !exit\u00853\n")},
+        LineCase{"NextLineCharacterIsKeptAtTheEnd", QStringLiteral("!print x\u0085"), true, true,
+                 QStringLiteral("x\u0085\n"), QStringLiteral("client command: !print x\u0085\n")},
+        LineCase{"UnicodeSpacesSeparateWords", QStringLiteral("!print\u2003a\u00a0b\u2029"), true, true,
+                 QStringLiteral("a\u00a0b\n"), QStringLiteral("client command: !print\u2003a\u00a0b\u2029\n")}),
     CaseName());
 
 TEST_F(InterpreterTest, LineIsClassifiedBeforeItIsExpanded)
