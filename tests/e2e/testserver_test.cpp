@@ -182,6 +182,17 @@ TEST_F(TestServerAfterGreeting, ADelayedReplyHoldsUpNoOtherConnection)
     EXPECT_EQ(other.readThrough("awake\r\nOK\r\n"), "awake\r\nOK\r\n");
 }
 
+TEST_F(TestServerAfterGreeting, FloodsUntilTheClientLeavesAndAnswersNothingMore)
+{
+    client.send("flood x\r\necho never\r\n");
+    std::string flood;
+    while (flood.size() < 4 * 1024 * 1024)
+        flood += client.readThrough("\r\n");
+    EXPECT_EQ(flood.substr(0, 15), "x 1\r\nx 2\r\nx 3\r\n");
+    EXPECT_EQ(flood.find("OK"), std::string::npos);
+    EXPECT_TRUE(server.isRunning());
+}
+
 TEST_F(TestServerAfterGreeting, ClosesOnRequest)
 {
     client.send("close\r\necho never\r\n");

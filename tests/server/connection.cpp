@@ -10,6 +10,9 @@
 
 namespace {
 
+// A flood keeps about this much queued for the client, no more.
+constexpr qint64 floodChunkBytes = 64 * 1024;
+
 QByteArray withoutLineEnd(QByteArray line)
 {
     line.chop(1);
@@ -26,6 +29,7 @@ Connection::Connection(QTcpSocket* socket, Transcript& commandLog, Transcript& r
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &Connection::readCommands);
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::bytesWritten, this, &Connection::floodMore);
 }
 
 void Connection::greet(const QByteArray& greeting)
@@ -66,6 +70,12 @@ void Connection::carryOut(const Reply& reply)
         socket->disconnectFromHost();
         return;
     }
+    if (!reply.floodText.isEmpty()) {
+        closing = true;
+        floodText = reply.floodText;
+        floodMore();
+        return;
+    }
     chatter(reply.chatterBytes);
     if (reply.delayMs > 0) {
         replyDelayed = true;
@@ -80,6 +90,17 @@ void Connection::finishDelayedReply(const QByteArray& bytes)
     replyDelayed = false;
     send(bytes);
     answerWaitingCommands();
+}
+
+// Writes the next lines of a flood whenever what is queued runs low.
+void Connection::floodMore()
+{
+    if (floodText.isEmpty() || socket->bytesToWrite() > floodChunkBytes)
+        return;
+    QByteArray chunk;
+    while (chunk.size() < floodChunkBytes)
+        chunk += floodText + ' ' + QByteArray::number(++floodLinesSent) + "\r\n";
+    socket->write(chunk);
 }
 
 void Connection::send(const QByteArray& bytes)

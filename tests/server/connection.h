@@ -26,6 +26,7 @@ private:
     void carryOut(const Reply& reply);
     void finishDelayedReply(const QByteArray& bytes);
     void send(const QByteArray& bytes);
+    void floodMore();
 
     QTcpSocket* socket;
     Transcript& commandLog;
@@ -34,4 +35,6 @@ private:
     QList<QByteArray> waitingCommands;
     bool replyDelayed = false;
     bool closing = false;
+    QByteArray floodText;
+    qint64 floodLinesSent = 0;
 };

@@ -46,6 +46,10 @@
 //   chatter <bytes>    write that many bytes to stdout and to stderr, then OK
 //   exit [status]      end the server process with that status (0 by
 //                      default), without replying
+//   flood [text]       output lines "<text> 1", "<text> 2", ... (text
+//                      defaults to "flood") for as long as the connection
+//                      lasts, as fast as the client takes them; no status
+//                      line, so later commands are never answered
 // Any other command, the empty one included, is answered with OK. A number
 // that cannot be read gives an output line naming the command, then KO.
 

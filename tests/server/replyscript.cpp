@@ -98,6 +98,13 @@ Reply close()
     return reply;
 }
 
+Reply flood(const QByteArray& arguments)
+{
+    Reply reply;
+    reply.floodText = arguments.isEmpty() ? QByteArray("flood") : arguments;
+    return reply;
+}
+
 Reply exitServer(const QByteArray& arguments, const QByteArray& command)
 {
     const auto status = arguments.isEmpty() ? std::optional<int>(0) : count(arguments);
@@ -123,6 +130,7 @@ Reply replyTo(const QByteArray& command)
         {"long", [&](const QByteArray& a) { return longLine(a, command); }},
         {"chatter", [&](const QByteArray& a) { return positiveWithCount(&Reply::chatterBytes, a, command); }},
         {"exit", [&](const QByteArray& a) { return exitServer(a, command); }},
+        {"flood", [](const QByteArray& a) { return flood(a); }},
     };
     const Words words = splitFirstWord(command);
     const auto script = scripts.find(words.word);

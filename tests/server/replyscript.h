@@ -10,6 +10,7 @@ struct Reply
     qint64 chatterBytes = 0;       // written to stdout and to stderr before the reply
     bool closeConnection = false;  // close the connection instead of replying
     int exitStatus = -1;           // 0 or more: the server ends with it, without a reply
+    QByteArray floodText = {};     // not empty: output lines of this text for ever, no status line
 };
 
 // The reply that the command text asks for (the command words are listed at
