@@ -19,6 +19,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from dataclasses import dataclass
 from itertools import chain, repeat
@@ -47,6 +48,8 @@ CALIBRATION_TARGET = 0.3
 REPEAT_BUDGET = 8.0
 # How far from 1x an "about 1x" figure may lie and still count as met.
 ABOUT_ONE = 1.3
+# A run that takes longer than this is taken for a hang.
+RUN_LIMIT = 300
 
 
 @dataclass
@@ -97,16 +100,20 @@ def run_once(command, stdout=subprocess.DEVNULL):
     start = time.perf_counter()
     child = subprocess.Popen(command.argv, env=command.env, stdin=subprocess.DEVNULL, stdout=stdout,
                              stderr=subprocess.PIPE, preexec_fn=pin)
+    hang = threading.Timer(RUN_LIMIT, child.kill)
+    hang.start()
     # Read standard error while the child runs, so that it can never block
     # on a full pipe; wait4 then reaps it with its resource usage.
     errors = child.stderr.read()
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
+    hang.cancel()
     child.returncode = os.waitstatus_to_exitcode(status)
     child.stderr.close()
     if child.returncode != 0:
-        sys.exit(f"bench: {' '.join(map(str, command.argv[:8]))} ... ended with status {child.returncode}\n"
-                 f"{errors.decode(errors='replace')}")
+        why = f"took longer than {RUN_LIMIT} s" if wall >= RUN_LIMIT else f"ended with status {child.returncode}"
+        shown = command.argv if len(command.argv) <= 8 else [*command.argv[:6], "...", command.argv[-1]]
+        sys.exit(f"bench: {' '.join(shown)} {why}\n{errors.decode(errors='replace')}")
     return Run(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024)
 
 
@@ -171,7 +178,7 @@ def machine():
                 break
     except OSError:
         pass
-    return f"{model}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
+    return f"{model}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}"
 
 
 class Bench:

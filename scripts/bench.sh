@@ -4,8 +4,12 @@
 # figure). Needs python3, and libbenchmark-dev for configuring bench/.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAV_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench --target drav ruzo-test-server rawclient >/dev/null
+# Quiet when all goes well; the whole log when it does not.
+if ! log=$({ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAV_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF &&
+             cmake --build build-bench --target drav ruzo-test-server rawclient; } 2>&1); then
+    printf '%s\n' "$log" >&2
+    exit 1
+fi
 
 work=$(mktemp -d)
 server=
