@@ -352,7 +352,9 @@ class Bench:
             return
         # The display must outlive the runs, so the measuring happens in a
         # second process of this script that xvfb-run starts on its display.
-        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, __file__,
+        # Without -noreset the X server resets when a run's window goes, and
+        # refuses the next run while it does.
+        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset", sys.executable, __file__,
                         "--interactive", "--build", str(Path(self.drav_program).parent),
                         "--work", str(self.work), "--port", self.port], check=True)
 
