@@ -396,7 +396,7 @@ class Bench:
             small, large = measure(smaller), measure(larger)
             report(f"peak memory of a {what} of {larger:,} {unit} against {smaller:,}", large / small, ABOUT_1X,
                    f"{megabytes(large)} against {megabytes(small)}, "
-                   f"{(large - small) / (larger - smaller):.0f} bytes more for each {step}")
+                   f"{round((large - small) / (larger - smaller))} bytes more for each {step}")
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
