@@ -362,8 +362,10 @@ class Bench:
         script = self.script("interactive.cmd", [f"lines {INTERACTIVE_LINES}"])
         output = str(self.work / "interactive.txt")
         on_display = {name: value for name, value in self.env.items() if name != "QT_QPA_PLATFORM"}
-        batch, window = run_side_by_side([self.drav(script, "-o", output),
-                                          self.drav(script, "-i", "-q", "-o", output, env=on_display)])
+        # Apart rather than in turns: a slow window would leave the short
+        # batch run, the divisor, with a single sample.
+        batch = run_median(self.drav(script, "-o", output), runs=5)
+        window = run_median(self.drav(script, "-i", "-q", "-o", output, env=on_display))
         report(f"interactive mode, a {INTERACTIVE_LINES:,}-line reply, time against batch mode", window.wall / batch.wall,
                at_most(5), f"drav -i -q {window.wall:.2f} s, batch {batch.wall:.2f} s, whole runs")
 
