@@ -1,0 +1,428 @@
+#!/usr/bin/env python3
+"""Whole runs of drav measured side by side with their floors.
+
+Every figure comes from complete drav processes against the bundled test
+server: wall time, CPU time and peak memory are those of the child as wait4()
+reports them. Each figure is printed as one line, "figure: value (goal)",
+followed by the raw numbers it was computed from.
+
+scripts/bench.sh builds the programs, makes the work directory, starts the
+server and runs this.
+"""
+
+import argparse
+import filecmp
+import os
+import platform
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from dataclasses import dataclass
+from itertools import chain, repeat
+from pathlib import Path
+from typing import Callable, Optional
+
+BENCH_DIR = Path(__file__).resolve().parent
+
+LOCKSTEP_COMMANDS = 50_000
+FLOOD_LINES = 1_000_000
+# "<text> <i>\n" with this text is 80 bytes for the six-digit numbers that
+# make up most of the reply.
+FLOOD_TEXT = "x" * 72
+LONG_LINE = 10_000_000
+INTERACTIVE_LINES = 20_000
+MANY_VARIABLES = 10_000
+FEW_VARIABLES = 10
+LONG_BLOCK = 100_000
+SHORT_BLOCK = 10
+# The loop counts in six significant digits, so no count goes beyond this.
+MOST_PASSES = 999_999
+
+# Below this much CPU time the noise of a whole run swamps the work measured.
+CALIBRATION_TARGET = 0.3
+# Rounds of runs stop being repeated once they have taken this long.
+REPEAT_BUDGET = 8.0
+# How far from 1x an "about 1x" figure may lie and still count as met.
+ABOUT_ONE = 1.3
+# A run that takes longer than this is taken for a hang.
+RUN_LIMIT = 300
+
+
+@dataclass
+class Run:
+    wall: float  # seconds
+    cpu: float  # user + system seconds
+    peak: int  # peak resident memory, bytes
+
+
+@dataclass
+class Command:
+    argv: list
+    env: dict
+    cpus: Optional[set] = None  # the CPUs to run on; None: any
+
+
+@dataclass
+class Goal:
+    text: str
+    met: Optional[Callable[[float], bool]]  # None: a figure without a goal
+
+
+def at_least(limit, unit="x"):
+    return Goal(f">= {limit:,}{unit}", lambda value: value >= limit)
+
+
+def at_most(limit, unit="x"):
+    return Goal(f"<= {limit:,}{unit}", lambda value: value <= limit)
+
+
+ABOUT_1X = Goal("about 1x", lambda value: 1 / ABOUT_ONE <= value <= ABOUT_ONE)
+REFERENCE = Goal("for reference", None)
+
+
+def report(figure, value, goal, details, ratio=True):
+    number = f"{value:.2f}x" if ratio else f"{value:,.0f}"
+    verdict = "" if goal.met is None else (", met" if goal.met(value) else ", MISSED")
+    print(f"{figure}: {number} (goal {goal.text}{verdict})  [{details}]", flush=True)
+
+
+def note(text):
+    print(f"note: {text}", flush=True)
+
+
+def run_once(command, stdout=subprocess.DEVNULL):
+    """One whole run of a child; fails loudly when the child does."""
+    pin = None if command.cpus is None else (lambda: os.sched_setaffinity(0, command.cpus))
+    start = time.perf_counter()
+    child = subprocess.Popen(command.argv, env=command.env, stdin=subprocess.DEVNULL, stdout=stdout,
+                             stderr=subprocess.PIPE, preexec_fn=pin)
+    hang = threading.Timer(RUN_LIMIT, child.kill)
+    hang.start()
+    # Read standard error while the child runs, so that it can never block
+    # on a full pipe; wait4 then reaps it with its resource usage.
+    errors = child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    hang.cancel()
+    child.returncode = os.waitstatus_to_exitcode(status)
+    child.stderr.close()
+    if child.returncode != 0:
+        why = f"took longer than {RUN_LIMIT} s" if wall >= RUN_LIMIT else f"ended with status {child.returncode}"
+        shown = command.argv if len(command.argv) <= 8 else [*command.argv[:6], "...", command.argv[-1]]
+        sys.exit(f"bench: {' '.join(shown)} {why}\n{errors.decode(errors='replace')}")
+    return Run(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024)
+
+
+def run_side_by_side(commands, runs=3):
+    """The median of each measure of each command over several runs.
+
+    The commands take turns, so that a passing load on the machine weighs on
+    all of them alike; long runs get fewer rounds.
+    """
+    results = [[] for _ in commands]
+    started = time.perf_counter()
+    while len(results[0]) < runs and (not results[0] or time.perf_counter() - started < REPEAT_BUDGET):
+        for command, runs_so_far in zip(commands, results):
+            runs_so_far.append(run_once(command))
+    return [Run(statistics.median(r.wall for r in rs), statistics.median(r.cpu for r in rs),
+                statistics.median(r.peak for r in rs)) for rs in results]
+
+
+def run_median(command, runs=3):
+    return run_side_by_side([command], runs)[0]
+
+
+def child_peak(run):
+    """The child's peak memory, when it can be told apart from this process's.
+
+    A child's peak includes the memory of the process that started it, as it
+    was when the child was started, so only peaks above this process's own
+    tell something about the child.
+    """
+    own = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+    if run.peak <= own:
+        sys.exit(f"bench: a peak of {megabytes(run.peak)} cannot be told apart from the runner's own {megabytes(own)}")
+    return run.peak
+
+
+def idlest_cpu():
+    """Of the CPUs this process may use, the one idle longest over a moment."""
+    def idle_times():
+        times = {}
+        for line in Path("/proc/stat").read_text().splitlines():
+            name, *fields = line.split()
+            if name.startswith("cpu") and name[3:].isdigit():
+                times[int(name[3:])] = int(fields[3])
+        return times
+
+    before = idle_times()
+    time.sleep(0.5)
+    after = idle_times()
+    return max(os.sched_getaffinity(0), key=lambda cpu: after.get(cpu, 0) - before.get(cpu, 0))
+
+
+def megabytes(size):
+    return f"{size / 1e6:.1f} MB"
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    return f"{model}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}"
+
+
+class Bench:
+    def __init__(self, build, work, port, server):
+        self.drav_program = str(build / "drav")
+        self.rawclient_program = str(build / "bench" / "rawclient")
+        self.work = work
+        self.port = str(port)
+        self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        self.empty = None
+        self.server = server
+
+    def script(self, name, lines):
+        """Writes the lines, any iterable of them, one at a time: a script of
+        a million lines held whole would swell this process, and with it the
+        peak memory that the kernel reports for its children."""
+        path = self.work / name
+        with path.open("w") as script:
+            for line in lines:
+                script.write(line + "\n")
+        return path
+
+    def drav(self, script, *options, words=(), env=None, cpus=None):
+        return Command([self.drav_program, "-p", self.port, *options, *words, str(script)], env or self.env, cpus)
+
+    def rawclient(self, *arguments, cpus=None):
+        return Command([self.rawclient_program, self.port, *arguments], self.env, cpus)
+
+    def drav_output(self, script):
+        """The lines of drav's standard output for a run, one at a time, for
+        checking that it did the work."""
+        path = self.work / "stdout.txt"
+        with path.open("wb") as stdout:
+            run_once(self.drav(script), stdout)
+        with path.open() as output:
+            yield from output
+
+    def measure_empty_run(self):
+        # Start-up, connection and greeting: what every drav run pays before
+        # the work that a figure is about.
+        self.empty = run_median(self.drav(self.script("empty.cmd", [])), runs=7)
+        print(f"empty drav run (subtracted where noted): {self.empty.wall * 1000:.0f} ms wall, "
+              f"{self.empty.cpu * 1000:.0f} ms CPU, {megabytes(self.empty.peak)} peak", flush=True)
+
+    def cpu_per_unit(self, command_for, start, cap):
+        """CPU seconds per unit of work, command_for(count) doing count units.
+
+        The count grows until the work stands well above the noise; then the
+        run with no units is subtracted from the run with that count.
+        """
+        base = run_median(command_for(0), runs=5).cpu
+        count = start
+        while True:
+            delta = run_once(command_for(count)).cpu - base
+            if delta >= CALIBRATION_TARGET or count >= cap:
+                break
+            factor = 8 if delta <= CALIBRATION_TARGET / 8 else 1.2 * CALIBRATION_TARGET / delta
+            count = min(cap, int(count * factor))
+        none, some = run_side_by_side([command_for(0), command_for(count)], runs=5)
+        return (some.cpu - none.cpu) / count, count
+
+    def lockstep(self):
+        # The clients share one CPU with the server: each exchange then costs
+        # two switches between processes, where on separate CPUs it would
+        # wait for idle CPUs to wake, which on a virtual machine takes a time
+        # that varies threefold from one run to the next.
+        shared_cpu = {idlest_cpu()}
+        if self.server:
+            os.sched_setaffinity(self.server, shared_cpu)
+        # The last command answers with a line, the proof that drav got through.
+        lines = chain((f"ping {i}" for i in range(1, LOCKSTEP_COMMANDS)), ["echo done"])
+        script = self.script("lockstep.cmd", lines)
+        if list(self.drav_output(script)) != ["done\n"]:
+            sys.exit("bench: drav did not finish the lock-step exchange")
+        drav, raw = run_side_by_side([self.drav(script, cpus=shared_cpu),
+                                      self.rawclient("lockstep", str(LOCKSTEP_COMMANDS), cpus=shared_cpu)])
+        drav = drav.wall - self.empty.wall
+        report(f"lock-step exchange, {LOCKSTEP_COMMANDS:,} commands, drav's commands/s against the raw client's",
+               raw.wall / drav, at_least(0.8),
+               f"drav {LOCKSTEP_COMMANDS / drav:,.0f}/s less its empty run, raw client {LOCKSTEP_COMMANDS / raw.wall:,.0f}/s")
+        self.expect_lockstep(drav, shared_cpu)
+
+    def expect_lockstep(self, drav, shared_cpu):
+        expect = shutil.which("expect")
+        if not expect:
+            return
+        command = Command([expect, str(BENCH_DIR / "lockstep.exp"), self.port, str(LOCKSTEP_COMMANDS)], self.env,
+                          shared_cpu)
+        tcl = run_median(command).wall
+        report("Tcl Expect, the same lock-step loop, its time against drav's", tcl / drav,
+               Goal("> 1x, drav far ahead", lambda value: value > 1), f"Expect {tcl:.2f} s, drav {drav:.2f} s")
+
+    def flood(self):
+        command = f"lines {FLOOD_LINES} {FLOOD_TEXT}"
+        drav_file = self.work / "drav-flood.txt"
+        raw_file = self.work / "raw-flood.txt"
+        drav, writing, reading = run_side_by_side([
+            self.drav(self.script("flood.cmd", [command]), "-o", str(drav_file)),
+            self.rawclient("read", command, str(raw_file)),
+            self.rawclient("read", command)])
+        if not filecmp.cmp(drav_file, raw_file, shallow=False):
+            sys.exit("bench: drav's output file differs from the raw client's")
+        size = drav_file.stat().st_size
+        drav_file.unlink()
+        raw_file.unlink()
+        drav = drav.wall - self.empty.wall
+        figure = f"{FLOOD_LINES:,} {size / FLOOD_LINES:.0f}-byte lines to -o, drav's time against a client that"
+        report(f"{figure} writes each line", drav / writing.wall, at_most(1.5),
+               f"drav {drav:.2f} s less its empty run, writing client {writing.wall:.2f} s")
+        report(f"{figure} only reads", drav / reading.wall, REFERENCE,
+               f"drav {drav:.2f} s, reading client {reading.wall:.2f} s")
+
+    def set_with_variables(self):
+        def cost_per_line(variables):
+            # The variables come as name=value words, which drav sets before
+            # it opens the script, without a !set line for each.
+            words = [f"v{i}=value" for i in range(1, variables + 1)]
+
+            def command_for(count):
+                script = self.script(f"set-{variables}-{count}.cmd", repeat("!set x=line {v1}", count))
+                return self.drav(script, words=words)
+            return self.cpu_per_unit(command_for, 1000, 2_000_000)
+
+        many, many_lines = cost_per_line(MANY_VARIABLES)
+        few, few_lines = cost_per_line(FEW_VARIABLES)
+        report(f"!set with {MANY_VARIABLES:,} variables defined, cost per line against with {FEW_VARIABLES}",
+               many / few, at_most(2),
+               f"{many * 1e6:.2f} us over {many_lines:,} lines against {few * 1e6:.2f} us over {few_lines:,} lines, CPU")
+
+    def interpreter(self):
+        def command_for(passes):
+            return self.drav(self.script(f"for-{passes}.cmd", [f"!for i 1 {passes}", "!set x={i}"]))
+        # Each pass interprets two lines: the body and the loop's own line.
+        per_pass, passes = self.cpu_per_unit(command_for, 10_000, MOST_PASSES)
+        report("interpreter, !for with a !set body, interpreted lines per CPU second", 2 / per_pass,
+               at_least(1_000_000, ""), f"{passes:,} passes, less a loop of none", ratio=False)
+
+    def long_block(self):
+        def cost_per_pass(pending):
+            # The loop runs inside a command block that the !if puts back
+            # whole, so that the lines after the loop wait behind it.
+            def command_for(passes):
+                lines = chain(["!if 1", "!begin", f"!for i 1 {passes}", "!set x={i}"],
+                              repeat("# pending", pending), ["!end"])
+                return self.drav(self.script(f"block-{pending}-{passes}.cmd", lines))
+            return self.cpu_per_unit(command_for, 1000, MOST_PASSES)
+
+        long_cost, long_passes = cost_per_pass(LONG_BLOCK)
+        short_cost, short_passes = cost_per_pass(SHORT_BLOCK)
+        report(f"a loop body inside a block with {LONG_BLOCK:,} pending lines, per-pass cost against with {SHORT_BLOCK}",
+               long_cost / short_cost, ABOUT_1X,
+               f"{long_cost * 1e6:.2f} us over {long_passes:,} passes against {short_cost * 1e6:.2f} us over "
+               f"{short_passes:,} passes, CPU")
+
+    def long_line(self):
+        def peak(length):
+            output = self.work / "long.txt"
+            run = run_median(self.drav(self.script(f"long-{length}.cmd", [f"long {length}"]), "-o", str(output)))
+            if output.stat().st_size != length + 1:
+                sys.exit(f"bench: drav wrote {output.stat().st_size} bytes for a line of {length}")
+            output.unlink()
+            return child_peak(run)
+
+        growth = peak(LONG_LINE) - peak(10)
+        report(f"one {LONG_LINE / 1e6:.0f} MB server line, peak memory growth against the line's size",
+               growth / LONG_LINE, at_most(4), f"{megabytes(growth)} more than for a line of 10 characters")
+
+    def interactive(self):
+        if not shutil.which("xvfb-run"):
+            note("interactive mode skipped: xvfb-run is not installed")
+            return
+        # The display must outlive the runs, so the measuring happens in a
+        # second process of this script that xvfb-run starts on its display.
+        # Without -noreset the X server resets when a run's window goes, and
+        # refuses the next run while it does.
+        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset", sys.executable, __file__,
+                        "--interactive", "--build", str(Path(self.drav_program).parent),
+                        "--work", str(self.work), "--port", self.port], check=True)
+
+    def interactive_on_display(self):
+        script = self.script("interactive.cmd", [f"lines {INTERACTIVE_LINES}"])
+        output = str(self.work / "interactive.txt")
+        on_display = {name: value for name, value in self.env.items() if name != "QT_QPA_PLATFORM"}
+        # Apart rather than in turns: a slow window would leave the short
+        # batch run, the divisor, with a single sample.
+        batch = run_median(self.drav(script, "-o", output), runs=5)
+        window = run_median(self.drav(script, "-i", "-q", "-o", output, env=on_display))
+        report(f"interactive mode, a {INTERACTIVE_LINES:,}-line reply, time against batch mode", window.wall / batch.wall,
+               at_most(5), f"drav -i -q {window.wall:.2f} s, batch {batch.wall:.2f} s, whole runs")
+
+    def flat_memory(self):
+        def loop(passes):
+            # From 0, so that a million passes stay within the loop's count.
+            script = self.script(f"loop-{passes}.cmd", [f"!for i 0 {passes - 1}", "!set x={i}", "!print {x}"])
+            if list(self.drav_output(script)) != [f"{passes - 1}\n"]:
+                sys.exit(f"bench: the loop of {passes} passes did not end where it should")
+            return child_peak(run_median(self.drav(script)))
+
+        def recursion(depth):
+            # The language has no arithmetic: each call drops one character
+            # of s until it is empty. The deepest call lists the block stack,
+            # which shows the depth reached.
+            script = self.script(f"recursion-{depth}.cmd", [
+                "!set s=" + "x" * (depth - 1),
+                "!function r", "!begin",
+                "!if a{s} == a", "!show stack",
+                "!if a{s} != a", "!begin", r"!replace s ^.(.*) \1", "!call r", "!end",
+                "!end",
+                "!call r"])
+            blocks = sum(line.startswith("Block ") for line in self.drav_output(script))
+            if blocks != depth + 1:
+                sys.exit(f"bench: the recursion of depth {depth} reached {blocks - 1}")
+            return child_peak(run_median(self.drav(script)))
+
+        for what, measure, smaller, larger, unit, step in (("loop", loop, 10 ** 5, 10 ** 6, "passes", "pass"),
+                                                           ("recursion", recursion, 10 ** 3, 10 ** 4, "deep", "level")):
+            small, large = measure(smaller), measure(larger)
+            report(f"peak memory of a {what} of {larger:,} {unit} against {smaller:,}", large / small, ABOUT_1X,
+                   f"{megabytes(large)} against {megabytes(small)}, "
+                   f"{round((large - small) / (larger - smaller))} bytes more for each {step}")
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", type=Path, required=True, help="the build tree holding drav and bench/rawclient")
+    parser.add_argument("--work", type=Path, required=True, help="a private directory for scripts and output")
+    parser.add_argument("--port", type=int, required=True, help="the test server's port")
+    parser.add_argument("--server", type=int, help="the test server's process id, to place it on a CPU")
+    parser.add_argument("--interactive", action="store_true", help=argparse.SUPPRESS)
+    options = parser.parse_args()
+    bench = Bench(options.build, options.work, options.port, options.server)
+    if options.interactive:
+        bench.interactive_on_display()
+        return
+    print(f"machine: {machine()}", flush=True)
+    bench.measure_empty_run()
+    bench.lockstep()
+    bench.flood()
+    bench.set_with_variables()
+    bench.interpreter()
+    bench.long_block()
+    bench.long_line()
+    bench.interactive()
+    bench.flat_memory()
+
+
+if __name__ == "__main__":
+    main()
