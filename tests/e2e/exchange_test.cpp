@@ -218,6 +218,29 @@ TEST_P(OutputDestination, HasEachLineBeforeTheRunEnds)
     EXPECT_EQ(destinationText(result), "first\nprinted\nline 1\nline 2\n");
 }
 
+// Both destinations get the bytes of the locale's encoding: in the C locale
+// every byte of a server line passes unchanged.
+TEST_P(OutputDestination, GetsTheLocaleBytes)
+{
+    struct LocaleCase
+    {
+        const char* locale;
+        QByteArray commandFile;
+        std::string output;
+    };
+    for (const LocaleCase& c : {LocaleCase{"C", "raw caf\\xE9\\r\\nOK\\r\\n\n!print \xE9t\xE9\n", "caf\xE9\n\xE9t\xE9\n"},
+                                LocaleCase{"C.UTF-8", "raw caf\\xE9\\r\\nOK\\r\\n\n!print \xC3\xA9t\xC3\xA9\n",
+                                           "caf\xC3\xA9\n\xC3\xA9t\xC3\xA9\n"}}) {
+        DravRun run = runWith(c.commandFile);
+        run.environment = QStringList{QStringLiteral("LC_ALL=") + c.locale};
+        const RunResult result = runDrav(run);
+
+        ASSERT_TRUE(result.finished()) << result.summary();
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(destinationText(result), c.output) << c.locale;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Output, OutputDestination,
                          testing::Values(Destination{"StandardOutput", false}, Destination{"OutputFile", true}),
                          CaseName());

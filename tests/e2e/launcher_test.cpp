@@ -277,6 +277,19 @@ TEST_F(Launch, ExitBeforeAnyCommandEndsWithItsStatusOnceTheServerHasGone)
     EXPECT_EQ(result.standardOutput, "");
 }
 
+TEST_F(Launch, OutputThatCannotBeWrittenEndsTheRunAndTheServer)
+{
+    DravRun run = launch({"-v", "-L", testServerBinary(), "-p", portText, "-o", "/dev/full", commandFile("flood\n")});
+    run.environment << "LC_ALL=C";
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 8);
+    EXPECT_EQ(occurrences(result.standardError, "Cannot write to /dev/full: No space left on device!\n"), 1u)
+        << result.standardError;
+    EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
+}
+
 // Takes about five seconds: the kill comes that long after the end request.
 TEST_F(Launch, ServerIgnoringTerminateIsKilledAndTheRunKeepsItsStatus)
 {
