@@ -19,7 +19,7 @@ Client::Client(const QString& host, int port, int connectTimeBudget)
 {
     connect(&resumeTimer, &QTimer::timeout, this, &Client::resume);
     connect(socket, &QAbstractSocket::errorOccurred, this, &Client::reportSocketError);
-    connect(socket, &QAbstractSocket::disconnected, this, &Client::terminate);
+    connect(socket, &QAbstractSocket::disconnected, this, &Client::connectionClosed);
     connect(socket, &QIODevice::readyRead, this, &Client::readyRead);
     connect(socket, &QAbstractSocket::hostFound, this, &Client::hostFound);
     connect(socket, &QAbstractSocket::connected, this, &Client::connected);
