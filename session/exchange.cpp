@@ -23,6 +23,10 @@ bool Client::sendCommand()
 {
     if (!hasCommand())
         return false;
+    // Before the connection is open the command stays loaded; the greeting's
+    // status line sends it.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return false;
     if (stopOnError && lastReplyNegative) {
         halted = true;
         return false;
@@ -38,13 +42,15 @@ bool Client::sendCommand()
     return true;
 }
 
-// Latin-1, one byte per character; what Latin-1 lacks goes out as "?". A
-// text handed over before the first attempt has opened the socket is dropped.
+// Latin-1, one byte per character; what Latin-1 lacks goes out as "?". The
+// bytes go out at once, not at the next turn of the event loop: the server
+// is waiting for them.
 void Client::sendText(const QString& text)
 {
-    if (text.isEmpty() || !socket->isOpen())
+    if (text.isEmpty())
         return;
     socket->write(text.toLatin1());
+    socket->flush();
 }
 
 void Client::resume()

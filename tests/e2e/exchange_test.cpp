@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"NothingIsSentBeforeTheGreeting",
                      QStringList{"--greeting-raw", ""} + closingLater, {}, "echo a\n", {}, ""},
         ExchangeCase{"NextCommandWaitsForTheStatusLine", {}, {}, "close\necho b\n", {"close"}, ""},
+        // The pause ends before the connection is open: the command waits
+        // for the greeting.
+        ExchangeCase{"CommandAfterAPauseAtTheStartWaitsForTheGreeting", {}, {}, "!wait 0\necho a\necho b\n",
+                     {"echo a", "echo b"}, "a\nb\n"},
         ExchangeCase{"ClientCommandsOnlyEndTheRunAtTheGreeting",
                      {"--greeting-raw", "hello\\r\\nOK\\r\\n"}, {}, "!print printed\n", {}, "printed\nhello\n"},
         // Both "fail" and "close" leave on the two status lines of one read:

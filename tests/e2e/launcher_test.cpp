@@ -115,6 +115,20 @@ TEST_F(Launch, ServerGetsQuietAndThePortAndTheRunEndsNormally)
     EXPECT_EQ(files.read("log"), "echo hello\nlines 2\n");
 }
 
+// The pause ends while the server is not yet listening: the first command
+// waits for the greeting instead of being lost.
+TEST_F(Launch, PauseWhileTheServerStartsLosesNoCommand)
+{
+    const RunResult result = runDrav(launch({"-L", testServerBinary(), "-p", portText,
+                                             commandFile("!wait 0.3\necho a\necho b\n")},
+                                            {"--listen-delay", "800"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "a\nb\n");
+    EXPECT_EQ(files.read("log"), "echo a\necho b\n");
+}
+
 TEST_F(Launch, ChattyServerNeitherBlocksNorShowsItsOutput)
 {
     const RunResult result = runDrav(launch({"-L", testServerBinary(), "-p", portText, commandFile("chatter 1000000\necho hello\n")},
