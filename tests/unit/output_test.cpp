@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -159,6 +160,14 @@ void useFullDevice()
     useOutputDescriptor(::open("/dev/full", O_WRONLY), QStringLiteral("full"));
 }
 
+// Runs the step from an event loop and gives the status that the loop ends with.
+int statusOfEventLoopRunning(const std::function<void()>& step)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, step);
+    return loop.exec();
+}
+
 TEST_F(OutputDeathTest, FailedWriteBeforeTheEventLoopEndsTheProgramWithStatusEight)
 {
     EXPECT_EXIT(
@@ -177,13 +186,11 @@ TEST_F(OutputDeathTest, FailureIsReportedOnceAndEndsTheLoopWithStatusEight)
     EXPECT_EXIT(
         {
             useFullDevice();
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [] {
+            const int status = statusOfEventLoopRunning([] {
                 writeOutputLine(QLatin1StringView("a"));
                 writeOutputLine(QLatin1StringView("b"));
                 writeOutput(QStringLiteral("c"), true);
             });
-            const int status = loop.exec();
             reportAndExit(QStringLiteral("status %1").arg(status), 0);
         },
         testing::ExitedWithCode(0), "^Cannot write to full: No space left on device!\nstatus 8$");
@@ -196,12 +203,10 @@ TEST_F(OutputDeathTest, FailureFoundByTheLastFlushTurnsSuccessIntoStatusEight)
     EXPECT_EXIT(
         {
             useFullDevice();
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [] {
+            const int status = statusOfEventLoopRunning([] {
                 writeOutput(QStringLiteral("listing\n"), false);
                 terminateSession(0);
             });
-            const int status = loop.exec();
             reportAndExit(QStringLiteral("status %1").arg(statusAfterFlushing(status)), 0);
         },
         testing::ExitedWithCode(0), "^Cannot write to full: No space left on device!\nstatus 8$");
