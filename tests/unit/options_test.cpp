@@ -85,7 +85,8 @@ protected:
     Options read(const QStringList& args) { return readOptions(args); }
 
     ScratchDirectory scratch{ScratchDirectory::Use::AsCurrentDirectory};
-    // Declared after the directory: the output leaves an -o file in it first.
+    // Declared after the directory, so gone before it: the output leaves an
+    // -o file there first.
     CapturedStreams streams;
 };
 
