@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,17 +45,15 @@ void runScript(benchmark::State& state, const QByteArray& script, qint64 linesPe
 {
     QTemporaryDir dir;
     const QString path = writeScript(dir, script);
-    QBuffer sink;
+    QFile sink(QStringLiteral("/dev/null"));
     sink.open(QIODevice::WriteOnly);
-    QTextStream output(&sink);
-    outputStream = &output;
+    useOutputDescriptor(sink.handle(), sink.fileName());
     for (auto _ : state) {
         ScriptRunner runner;
         benchmark::DoNotOptimize(runner.run(path));
-        sink.seek(0);
     }
     state.SetItemsProcessed(state.iterations() * linesPerRun);
-    outputStream = nullptr;
+    useStandardOutput();
 }
 
 void BM_Substitute(benchmark::State& state)

@@ -27,18 +27,22 @@ bool eventLoopRunning()
 
 [[noreturn]] void endProgram(int status)
 {
-    flushStreams();
-    _exit(status);
+    _exit(statusAfterFlushing(status));
 }
 
 } // namespace
 
 void flushStreams()
 {
+    flushOutput();
     messageStream.flush();
-    if (outputStream)
-        outputStream->flush();
     std::fflush(nullptr);
+}
+
+int statusAfterFlushing(int status)
+{
+    flushStreams();
+    return status == 0 && outputFailed() ? outputFailureStatus : status;
 }
 
 bool endRequested()

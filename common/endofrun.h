@@ -26,3 +26,8 @@ void exitIfPending();
 
 // Flushes every stream, so that nothing written is lost when the process ends.
 void flushStreams();
+
+// Flushes every stream and gives the status the program ends with: a run
+// whose output could not be written (perhaps only by this last flush) does
+// not end as a success.
+int statusAfterFlushing(int status);

@@ -16,7 +16,6 @@ bool quitWhenDone = false;
 bool launchServer = false;
 quint32 serverPort = 0;
 QProcess* serverProcess = nullptr;
-QTextStream* outputStream = nullptr;
 
 // Defined in this order so that they are built in it; messageStream exists
 // before the application object, so even option errors go through it.
@@ -42,16 +41,8 @@ void writeMessage(const QString& text)
     messageStream.flush();
 }
 
-void writeOutput(const QString& text, bool flush)
-{
-    *outputStream << text;
-    if (flush)
-        outputStream->flush();
-}
-
 void useLocaleEncoding()
 {
     messageStream.setEncoding(localeEncoding());
-    if (outputStream)
-        outputStream->setEncoding(localeEncoding());
+    setOutputEncoding(localeEncoding());
 }

@@ -4,6 +4,9 @@
 // every part of drav may read. Only the command line and the end of the run
 // change them.
 
+// The output stream: writeOutput and its kin.
+#include "common/output.h"
+
 #include <QRegExp>
 #include <QString>
 #include <QTextStream>
@@ -31,9 +34,6 @@ extern const QRegExp beginPattern;
 extern const QRegExp endPattern;
 extern const QRegExp elsePattern;
 
-// Standard output, or the -o file; null until the entry point creates it.
-extern QTextStream* outputStream;
-
 // Message texts are translatable in the context "Client"; no translation is
 // installed, so they come out as written.
 QString clientTr(const char* text);
@@ -41,9 +41,6 @@ QString clientTr(const char* text);
 // Diagnostics appear at once, in the order they are given.
 void writeMessage(const QString& text);
 
-// Writes to the output stream; with flush, the text reaches its device at once.
-void writeOutput(const QString& text, bool flush);
-
-// Puts both streams on the locale's encoding. Call once the application
-// object has taken over the environment's locale.
+// Puts the message stream and the output on the locale's encoding. Call once
+// the application object has taken over the environment's locale.
 void useLocaleEncoding();

@@ -17,12 +17,15 @@ Client::Client(const QString& host, int port, int connectTimeBudget)
     , host(host)
     , socket(new QTcpSocket(this))
 {
+    // The outcomes of an attempt come from the event loop, also those that Qt
+    // reports inside connectToHost (a numeric address is "found" at once), so
+    // that the messages keep one order whatever the host.
     connect(&resumeTimer, &QTimer::timeout, this, &Client::resume);
-    connect(socket, &QAbstractSocket::errorOccurred, this, &Client::reportSocketError);
-    connect(socket, &QAbstractSocket::disconnected, this, &Client::terminate);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &Client::reportSocketError, Qt::QueuedConnection);
+    connect(socket, &QAbstractSocket::disconnected, this, &Client::connectionClosed, Qt::QueuedConnection);
     connect(socket, &QIODevice::readyRead, this, &Client::readyRead);
-    connect(socket, &QAbstractSocket::hostFound, this, &Client::hostFound);
-    connect(socket, &QAbstractSocket::connected, this, &Client::connected);
+    connect(socket, &QAbstractSocket::hostFound, this, &Client::hostFound, Qt::QueuedConnection);
+    connect(socket, &QAbstractSocket::connected, this, &Client::connected, Qt::QueuedConnection);
     QTimer::singleShot(retryInterval, this, &Client::connectToHost);
 }
 

@@ -7,6 +7,8 @@
 #include "interpreter/interpreter.h"
 
 #include <QAbstractSocket>
+#include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 
 class QTcpSocket;
@@ -30,6 +32,7 @@ signals:
     void receivedText(const QString& line);
 
 private slots:
+    // Handles the complete lines that have come; never runs inside itself.
     void readyRead();
     void connected();
     // code 0: an attempt failed; 1: the host name cannot be resolved;
@@ -39,11 +42,18 @@ private slots:
     bool sendCommand();
     void connectToHost();
     void terminate();
+    void connectionClosed();
 
 private:
     void reportSocketError(QAbstractSocket::SocketError error);
-    void handleReplyLine(const QString& line, bool& lastLineSentNothing);
+
+    // Reading replies.
+    void takeArrivedBytes();
+    qsizetype nextLineLength() const;
+    void handleReplyLine(QLatin1StringView received, bool shownAsReceived, bool& lastLineSentNothing);
     void noteNegativeReply();
+    void afterRead();
+    void dropHandledReplies();
 
     int connectTimeLeft;
     int retryInterval;
@@ -53,4 +63,14 @@ private:
     bool firstAttempt = true;
     bool hostFoundReported = false;
     bool connectionOpen = false;
+    bool closedByServer = false;
+
+    // Bytes from the server not yet handled: complete lines, then the start
+    // of one whose line end has not come yet.
+    QByteArray replies;
+    qsizetype repliesHandled = 0;
+    // Just after the last line end in `replies`, and how far it was searched.
+    qsizetype completeLinesEnd = 0;
+    qsizetype searchedForLineEnds = 0;
+    bool readingReplies = false;
 };

@@ -1,22 +1,31 @@
 #include "session/client.h"
 
+#include "common/endofrun.h"
 #include "common/settings.h"
 #include "common/whitespace.h"
 #include "interpreter/inputblock.h"
 
+#include <QMetaMethod>
 #include <QTcpSocket>
+
+#include <cstring>
 
 namespace {
 
 const QString serverCommandColour = QStringLiteral("COLOR=#0000FF");
 const QString outputKey = QStringLiteral("{OUTPUT}");
 const QString noEchoKey = QStringLiteral("{NOECHO}");
+constexpr qsizetype largeReplyBuffer = 1024 * 1024;
 
 } // namespace
 
 bool Client::sendCommand()
 {
     if (!hasCommand())
+        return false;
+    // Before the connection is open the command stays loaded; the greeting's
+    // status line sends it.
+    if (socket->state() != QAbstractSocket::ConnectedState)
         return false;
     if (stopOnError && lastReplyNegative) {
         halted = true;
@@ -33,13 +42,15 @@ bool Client::sendCommand()
     return true;
 }
 
-// Latin-1, one byte per character; what Latin-1 lacks goes out as "?". A
-// text handed over before the first attempt has opened the socket is dropped.
+// Latin-1, one byte per character; what Latin-1 lacks goes out as "?". The
+// bytes go out at once, not at the next turn of the event loop: the server
+// is waiting for them.
 void Client::sendText(const QString& text)
 {
-    if (text.isEmpty() || !socket->isOpen())
+    if (text.isEmpty())
         return;
     socket->write(text.toLatin1());
+    socket->flush();
 }
 
 void Client::resume()
@@ -51,24 +62,70 @@ void Client::resume()
         terminate();
 }
 
+// A read handles the lines that had come when it began. In interactive mode
+// the window handles events while it shows a line, and more lines come in
+// meanwhile; they wait for a read of their own, so that a flood of output
+// cannot keep control from the event loop. For the same reason a read stops
+// once an end of the run has been requested.
+//
 // A status line that finds nothing more to send ends a batch run only when it
-// is the last line of this read.
+// is the last line of the read.
 void Client::readyRead()
 {
-    if (!socket->canReadLine())
+    if (readingReplies)
         return;
+    takeArrivedBytes();
+    const qsizetype end = completeLinesEnd;
+    if (repliesHandled == end)
+        return;
+    readingReplies = true;
+    const bool shownAsReceived = isSignalConnected(QMetaMethod::fromSignal(&Client::receivedText));
     bool lastLineSentNothing = false;
-    while (socket->canReadLine()) {
-        const QString received = QString::fromLatin1(socket->readLine());
-        emit receivedText(received);
-        handleReplyLine(received.size() < 2 ? received : received.chopped(2), lastLineSentNothing);
-    }
+    do {
+        const QLatin1StringView received(replies.constData() + repliesHandled, nextLineLength());
+        repliesHandled += received.size();
+        handleReplyLine(received, shownAsReceived, lastLineSentNothing);
+    } while (repliesHandled < end && !endRequested());
+    readingReplies = false;
     if (lastLineSentNothing && quitWhenDone && command.isEmpty() && !waiting)
         terminate();
+    afterRead();
 }
 
-void Client::handleReplyLine(const QString& line, bool& lastLineSentNothing)
+// Everything the socket holds moves into one buffer, where the lines are
+// split; only the new bytes are searched for a line end, so a long line is
+// not searched again with each piece of it that comes.
+void Client::takeArrivedBytes()
 {
+    const qint64 available = socket->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype oldSize = replies.size();
+    replies.resize(oldSize + available);
+    const qint64 taken = socket->read(replies.data() + oldSize, available);
+    replies.resize(oldSize + qMax<qint64>(taken, 0));
+    const char* begin = replies.constData() + searchedForLineEnds;
+    const void* lastLineEnd = memrchr(begin, '\n', static_cast<size_t>(replies.size() - searchedForLineEnds));
+    if (lastLineEnd)
+        completeLinesEnd = static_cast<const char*>(lastLineEnd) - replies.constData() + 1;
+    searchedForLineEnds = replies.size();
+}
+
+// The length of the next line, its line end included; there is one.
+qsizetype Client::nextLineLength() const
+{
+    const char* begin = replies.constData() + repliesHandled;
+    const void* lineEnd = memchr(begin, '\n', static_cast<size_t>(completeLinesEnd - repliesHandled));
+    return static_cast<const char*>(lineEnd) - begin + 1;
+}
+
+// The line stays in bytes unless someone wants it as text: the window, the
+// variable OUTPUT or the reply trace.
+void Client::handleReplyLine(QLatin1StringView received, bool shownAsReceived, bool& lastLineSentNothing)
+{
+    if (shownAsReceived)
+        emit receivedText(QString(received));
+    const QLatin1StringView line = received.size() < 2 ? received : received.chopped(2);
     if (debugLevel >= 3)
         writeMessage(tr("server reply:   %1\n").arg(line));
     const bool negative = line == negativeReply;
@@ -81,9 +138,9 @@ void Client::handleReplyLine(const QString& line, bool& lastLineSentNothing)
     }
     lastLineSentNothing = false;
     if (variables.contains(outputKey))
-        variables.setValue(outputKey, line);
+        variables.setValue(outputKey, QString(line));
     if (!variables.contains(noEchoKey))
-        writeOutput(line + QLatin1Char('\n'), true);
+        writeOutputLine(line);
 }
 
 // With no block left (a negative greeting before any input, or an extra
@@ -93,4 +150,42 @@ void Client::noteNegativeReply()
     const int line = blocks.isEmpty() ? 0 : blocks.first()->currentLineNumber();
     const QString file = blocks.isEmpty() ? QString() : blocks.first()->currentFileName();
     writeMessage(tr("Negative server response at line %1 of file %2!\n").arg(QString::number(line), file));
+}
+
+// Lines left over, or come in while the read ran (the socket signals nothing
+// new for them), are handled on a later turn of the event loop. Once they are
+// all handled, a close by the server ends the run.
+void Client::afterRead()
+{
+    dropHandledReplies();
+    takeArrivedBytes();
+    if (repliesHandled < completeLinesEnd)
+        QMetaObject::invokeMethod(this, &Client::readyRead, Qt::QueuedConnection);
+    else if (closedByServer)
+        terminate();
+}
+
+// Handled bytes are dropped once they make up half the buffer, so that the
+// lines that remain are moved a bounded number of times. A long line does not
+// keep its memory for the rest of the run.
+void Client::dropHandledReplies()
+{
+    if (repliesHandled == 0 || repliesHandled < replies.size() - repliesHandled)
+        return;
+    if (repliesHandled == replies.size() && replies.capacity() > largeReplyBuffer)
+        replies = QByteArray();
+    else
+        replies.remove(0, repliesHandled);
+    completeLinesEnd -= repliesHandled;
+    searchedForLineEnds -= repliesHandled;
+    repliesHandled = 0;
+}
+
+// The server's last lines come before its close, but a read that the window
+// interrupted may not have handled them yet.
+void Client::connectionClosed()
+{
+    closedByServer = true;
+    if (!readingReplies)
+        afterRead();
 }

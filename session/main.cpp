@@ -8,7 +8,6 @@
 #include "terminal/terminal.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
 
 #include <clocale>
@@ -37,6 +36,7 @@ void openWindow(Client* client)
 
 int main(int argc, char** argv)
 {
+    prepareStandardStreams();
     if (!displayAvailable(argc, argv))
         return 1;
     QApplication application(argc, argv);
@@ -46,15 +46,12 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
 
     setVersionStrings();
-    outputStream = new QTextStream(stdout, QIODevice::WriteOnly);
     useLocaleEncoding();
 
-    QFile outputFile;
-    const Options options = readOptions(remainingArguments(argc, argv), outputFile);
+    const Options options = readOptions(remainingArguments(argc, argv));
     if (options.helpRequested) {
-        *outputStream << usageText();
-        flushStreams();
-        return 0;
+        writeOutput(usageText(), true);
+        return statusAfterFlushing(0);
     }
     if (options.errorStatus != 0)
         errorExit(options.errorMessage, options.errorStatus);
@@ -78,8 +75,5 @@ int main(int argc, char** argv)
     if (interactive)
         openWindow(theClient);
 
-    const int status = QApplication::exec();
-    flushStreams();
-    outputFile.close();
-    return status;
+    return statusAfterFlushing(QApplication::exec());
 }

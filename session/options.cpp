@@ -3,8 +3,6 @@
 #include "common/settings.h"
 #include "session/usage.h"
 
-#include <QFile>
-
 namespace {
 
 constexpr int serverLaunchBudgetMs = 5000;
@@ -12,9 +10,8 @@ constexpr int serverLaunchBudgetMs = 5000;
 class OptionReader
 {
 public:
-    OptionReader(const QStringList& args, QFile& outputFile)
+    explicit OptionReader(const QStringList& args)
         : args(args)
-        , outputFile(outputFile)
     {
     }
 
@@ -46,7 +43,7 @@ private:
                       return launch();
                   });
         case 'o': return argument(clientTr("Missing argument: output file name!"), 4,
-                                  [this](const QString& name) { return openOutputFile(name); });
+                                  [this](const QString& name) { return useOutputFile(name); });
         case 'p': return argument(clientTr("Missing argument: TCP port!"), 2,
                                   [this](const QString& word) { return readPort(word); });
         case 'q': quitWhenDone = true; return true;
@@ -76,14 +73,10 @@ private:
         return true;
     }
 
-    bool openOutputFile(const QString& name)
+    bool useOutputFile(const QString& name)
     {
-        outputFile.close();
-        outputFile.setFileName(name);
-        // An empty name is refused here, before Qt would warn about it.
-        if (name.isEmpty() || !outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!openOutputFile(name))
             return fail(clientTr("Invalid output file name!"), 5);
-        outputStream->setDevice(&outputFile);
         return true;
     }
 
@@ -105,16 +98,15 @@ private:
     }
 
     const QStringList& args;
-    QFile& outputFile;
     qsizetype next = 0;
     Options options;
 };
 
 } // namespace
 
-Options readOptions(const QStringList& args, QFile& outputFile)
+Options readOptions(const QStringList& args)
 {
-    return OptionReader(args, outputFile).read();
+    return OptionReader(args).read();
 }
 
 QStringList withoutToolkitOptions(const QStringList& args)

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class QFile;
-
 // What the option words leave for the entry point. The settings themselves
 // (debugLevel, verbose, serverHost, ...) are set as the letters are read.
 struct Options
@@ -22,9 +20,9 @@ struct Options
 };
 
 // Reads the option words of `args` (the program name excluded). An -o file is
-// opened into `outputFile` and the output stream moved onto it at once, so an
-// -h after it writes the usage text there.
-Options readOptions(const QStringList& args, QFile& outputFile);
+// opened and the output moved onto it at once, so an -h after it writes the
+// usage text there.
+Options readOptions(const QStringList& args);
 
 // Takes out the X11 options that the toolkit handles itself on an X display,
 // with their arguments, where the platform in use has left them in place.

@@ -71,24 +71,45 @@ TEST(Connection, ServerClosingAtOnceEndsTheRunQuietlyWithStatusZero)
     EXPECT_EQ(server.receivedBytes(), "");
 }
 
-std::string progressMessages(const TestServerProcess& server)
+// The socket's outcomes come from the event loop for an address as for a
+// name: the messages keep one order.
+class VerboseConnection : public testing::TestWithParam<const char*>
 {
-    return "Connecting to host localhost on port " + server.portText().toStdString() + ".\n"
-           "Socket created: status=0\n"
-           "Host localhost found.\n"
-           "Connected to localhost.\n";
-}
+};
 
-TEST(Verbose, ReportsTheWayToTheServer)
+TEST_P(VerboseConnection, ReportsTheWayToTheServerInOrder)
 {
+    const std::string host = GetParam();
     TestServerProcess server;
-    const RunResult result = runDrav(QStringList{"-v", "-p", server.portText(), "x=1"});
+    const RunResult result = runDrav(QStringList{"-v", "-s", GetParam(), "-p", server.portText(), "x=1"});
 
     ASSERT_TRUE(result.finished()) << result.summary();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, progressMessages(server));
+    EXPECT_EQ(result.standardError, "Connecting to host " + host + " on port " + server.portText().toStdString() + ".\n"
+                                    "Socket created: status=0\n"
+                                    "Host " + host + " found.\n"
+                                    "Connected to " + host + ".\n");
     EXPECT_EQ(result.standardOutput, "");
 }
+
+TEST_P(VerboseConnection, ReportsNoServerAfterTheHost)
+{
+    const std::string host = GetParam();
+    const QString port = QString::number(unusedPort());
+    const RunResult result = runDrav(QStringList{"-v", "-s", GetParam(), "-p", port, "x=1"});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "Connecting to host " + host + " on port " + port.toStdString() + ".\n"
+                                    "Socket created: status=0\n"
+                                    "Host " + host + " found.\n"
+                                    "No Ruzo server found on port " + port.toStdString() + " of host " + host + "!\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Connection, VerboseConnection, testing::Values("localhost", "127.0.0.1"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "HostName" : "HostAddress");
+                         });
 
 TEST(Verbose, ReportsEachStepOnceWhateverTheRunDoesAfterwards)
 {

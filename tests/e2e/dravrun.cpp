@@ -35,6 +35,21 @@ QProcessEnvironment environmentFor(const DravRun& run)
     return environment;
 }
 
+// Runs in the child, between fork and exec: system calls only.
+void replaceStandardOutput(DravRun::StandardOutput standardOutput)
+{
+    if (standardOutput == DravRun::StandardOutput::Closed) {
+        ::close(STDOUT_FILENO);
+    } else if (standardOutput == DravRun::StandardOutput::PipeWithoutReader) {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[1]);
+        }
+    }
+}
+
 } // namespace
 
 bool RunResult::finished() const
@@ -61,10 +76,16 @@ RunResult runDrav(const DravRun& run)
     QProcess process;
     // drav and whatever it starts get a process group of their own, so that a
     // hung run is stopped together with its server; drav dies with the test.
-    process.setChildProcessModifier([] {
+    const DravRun::StandardOutput standardOutput = run.standardOutput;
+    process.setChildProcessModifier([standardOutput] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // As a shell starts it: the test process may ignore the signal.
+        ::signal(SIGPIPE, SIG_DFL);
+        replaceStandardOutput(standardOutput);
     });
+    if (run.standardOutput == DravRun::StandardOutput::FullDevice)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
     process.setProcessEnvironment(environmentFor(run));
     if (!run.workingDirectory.isEmpty())
         process.setWorkingDirectory(run.workingDirectory);

@@ -12,11 +12,16 @@ namespace e2e {
 // private runtime directory, so that Qt stays quiet on standard error.
 struct DravRun
 {
+    // Where drav's standard output goes: a pipe that the test reads, or one of
+    // the places where writing fails.
+    enum class StandardOutput { Captured, FullDevice, Closed, PipeWithoutReader };
+
     QStringList arguments;
     QByteArray standardInput;          // written, then standard input is closed
     QStringList environment;           // "NAME=value" settings added for this run
     QStringList removedEnvironment;    // names taken out of the environment
     QString workingDirectory;          // empty: the test's own
+    StandardOutput standardOutput = StandardOutput::Captured;
     int timeoutMs = 60000;             // only stops a hung run
 };
 

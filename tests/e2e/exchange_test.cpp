@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"NothingIsSentBeforeTheGreeting",
                      QStringList{"--greeting-raw", ""} + closingLater, {}, "echo a\n", {}, ""},
         ExchangeCase{"NextCommandWaitsForTheStatusLine", {}, {}, "close\necho b\n", {"close"}, ""},
+        // The pause ends before the connection is open: the command waits
+        // for the greeting.
+        ExchangeCase{"CommandAfterAPauseAtTheStartWaitsForTheGreeting", {}, {}, "!wait 0\necho a\necho b\n",
+                     {"echo a", "echo b"}, "a\nb\n"},
         ExchangeCase{"ClientCommandsOnlyEndTheRunAtTheGreeting",
                      {"--greeting-raw", "hello\\r\\nOK\\r\\n"}, {}, "!print printed\n", {}, "printed\nhello\n"},
         // Both "fail" and "close" leave on the two status lines of one read:
@@ -216,6 +220,29 @@ TEST_P(OutputDestination, HasEachLineBeforeTheRunEnds)
 
     ASSERT_TRUE(result.timedOut) << result.summary();
     EXPECT_EQ(destinationText(result), "first\nprinted\nline 1\nline 2\n");
+}
+
+// Both destinations get the bytes of the locale's encoding: in the C locale
+// every byte of a server line passes unchanged.
+TEST_P(OutputDestination, GetsTheLocaleBytes)
+{
+    struct LocaleCase
+    {
+        const char* locale;
+        QByteArray commandFile;
+        std::string output;
+    };
+    for (const LocaleCase& c : {LocaleCase{"C", "raw caf\\xE9\\r\\nOK\\r\\n\n!print \xE9t\xE9\n", "caf\xE9\n\xE9t\xE9\n"},
+                                LocaleCase{"C.UTF-8", "raw caf\\xE9\\r\\nOK\\r\\n\n!print \xC3\xA9t\xC3\xA9\n",
+                                           "caf\xC3\xA9\n\xC3\xA9t\xC3\xA9\n"}}) {
+        DravRun run = runWith(c.commandFile);
+        run.environment = QStringList{QStringLiteral("LC_ALL=") + c.locale};
+        const RunResult result = runDrav(run);
+
+        ASSERT_TRUE(result.finished()) << result.summary();
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(destinationText(result), c.output) << c.locale;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, OutputDestination,

@@ -115,6 +115,20 @@ TEST_F(Launch, ServerGetsQuietAndThePortAndTheRunEndsNormally)
     EXPECT_EQ(files.read("log"), "echo hello\nlines 2\n");
 }
 
+// The pause ends while the server is not yet listening: the first command
+// waits for the greeting instead of being lost.
+TEST_F(Launch, PauseWhileTheServerStartsLosesNoCommand)
+{
+    const RunResult result = runDrav(launch({"-L", testServerBinary(), "-p", portText,
+                                             commandFile("!wait 0.3\necho a\necho b\n")},
+                                            {"--listen-delay", "800"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "a\nb\n");
+    EXPECT_EQ(files.read("log"), "echo a\necho b\n");
+}
+
 TEST_F(Launch, ChattyServerNeitherBlocksNorShowsItsOutput)
 {
     const RunResult result = runDrav(launch({"-L", testServerBinary(), "-p", portText, commandFile("chatter 1000000\necho hello\n")},
@@ -275,6 +289,19 @@ TEST_F(Launch, ExitBeforeAnyCommandEndsWithItsStatusOnceTheServerHasGone)
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
+}
+
+TEST_F(Launch, OutputThatCannotBeWrittenEndsTheRunAndTheServer)
+{
+    DravRun run = launch({"-v", "-L", testServerBinary(), "-p", portText, "-o", "/dev/full", commandFile("flood\n")});
+    run.environment << "LC_ALL=C";
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 8);
+    EXPECT_EQ(occurrences(result.standardError, "Cannot write to /dev/full: No space left on device!\n"), 1u)
+        << result.standardError;
+    EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
 }
 
 // Takes about five seconds: the kill comes that long after the end request.

@@ -13,8 +13,6 @@
 
 #include "common/settings.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -84,11 +82,11 @@ class OptionsTest : public testing::Test
 protected:
     OptionsTest() { resetRunSettings(); }
 
-    Options read(const QStringList& args) { return readOptions(args, outputFile); }
+    Options read(const QStringList& args) { return readOptions(args); }
 
     ScratchDirectory scratch{ScratchDirectory::Use::AsCurrentDirectory};
-    // Declared before the streams, which are moved off it before it closes.
-    QFile outputFile;
+    // Declared after the directory, so gone before it: the output leaves an
+    // -o file there first.
     CapturedStreams streams;
 };
 
@@ -214,8 +212,8 @@ TEST_F(OptionsTest, OutputFileCanBeNamedLikeAnOption)
 
     EXPECT_EQ(options.errorStatus, 0);
     EXPECT_FALSE(verbose);
-    EXPECT_TRUE(scratch.exists(QStringLiteral("-v")));
-    EXPECT_EQ(outputStream->device(), &outputFile);
+    writeOutput(QStringLiteral("text"), true);
+    EXPECT_EQ(scratch.read(QStringLiteral("-v")), "text");
 }
 
 TEST_F(OptionsTest, HelpAfterOutputFileWritesIntoIt)
@@ -223,19 +221,19 @@ TEST_F(OptionsTest, HelpAfterOutputFileWritesIntoIt)
     const Options options = read({"-o", "out.txt", "-h"});
 
     EXPECT_TRUE(options.helpRequested);
-    EXPECT_EQ(outputStream->device(), &outputFile);
-    EXPECT_TRUE(scratch.exists(QStringLiteral("out.txt")));
+    writeOutput(QStringLiteral("text"), true);
+    EXPECT_EQ(scratch.read(QStringLiteral("out.txt")), "text");
 }
 
 TEST_F(OptionsTest, HelpBeforeOutputFileLeavesTheFileAlone)
 {
     scratch.write(QStringLiteral("out.txt"), "kept");
-    const QIODevice* standardDevice = outputStream->device();
 
     const Options options = read({"-h", "-o", "out.txt"});
 
     EXPECT_TRUE(options.helpRequested);
-    EXPECT_EQ(outputStream->device(), standardDevice);
+    writeOutput(QStringLiteral("text"), true);
+    EXPECT_EQ(streams.output(), "text");
     EXPECT_EQ(scratch.read(QStringLiteral("out.txt")), "kept");
 }
 
@@ -244,8 +242,7 @@ TEST_F(OptionsTest, LastOutputFileGetsTheOutputAndTheFirstIsEmptied)
     scratch.write(QStringLiteral("first.txt"), "old");
 
     read({"-o", "first.txt", "-o", "second.txt"});
-    *outputStream << "text";
-    outputStream->flush();
+    writeOutput(QStringLiteral("text"), true);
 
     EXPECT_EQ(scratch.read(QStringLiteral("first.txt")), "");
     EXPECT_EQ(scratch.read(QStringLiteral("second.txt")), "text");
@@ -253,11 +250,10 @@ TEST_F(OptionsTest, LastOutputFileGetsTheOutputAndTheFirstIsEmptied)
 
 TEST_F(OptionsTest, OutputFileThatCannotBeOpenedLeavesTheOutputWhereItWas)
 {
-    const QIODevice* standardDevice = outputStream->device();
-
     read({"-o", "missing/out.txt"});
 
-    EXPECT_EQ(outputStream->device(), standardDevice);
+    writeOutput(QStringLiteral("text"), true);
+    EXPECT_EQ(streams.output(), "text");
 }
 
 } // namespace

@@ -15,12 +15,6 @@ QFile& openedOn(QFile& file, FILE* handle)
 
 } // namespace
 
-QFile& standardOutput()
-{
-    static QFile file;
-    return openedOn(file, stdout);
-}
-
 QFile& standardError()
 {
     static QFile file;
@@ -29,15 +23,15 @@ QFile& standardError()
 
 void useStandardStreams()
 {
-    outputStream->setDevice(&standardOutput());
+    useStandardOutput();
     messageStream.setDevice(&standardError());
 }
 
 CapturedStreams::CapturedStreams()
 {
-    outputBuffer.open(QIODevice::ReadWrite);
+    outputFile.open();
     messageBuffer.open(QIODevice::ReadWrite);
-    outputStream->setDevice(&outputBuffer);
+    useOutputDescriptor(outputFile.handle(), outputFile.fileName());
     messageStream.setDevice(&messageBuffer);
 }
 
@@ -48,8 +42,10 @@ CapturedStreams::~CapturedStreams()
 
 QString CapturedStreams::output()
 {
-    outputStream->flush();
-    return QString::fromUtf8(outputBuffer.data());
+    flushOutput();
+    QFile written(outputFile.fileName());
+    written.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(written.readAll());
 }
 
 QString CapturedStreams::messages()

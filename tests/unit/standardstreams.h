@@ -1,18 +1,20 @@
 #pragma once
 
-// The run-wide output and message streams, pointed at buffers for the length
-// of a test so that what drav prints can be compared byte for byte.
+// The run-wide output and message stream, pointed at a scratch file and a
+// buffer for the length of a test so that what drav prints can be compared
+// byte for byte.
 
 #include <QBuffer>
 #include <QFile>
 #include <QString>
+#include <QTemporaryFile>
 
-// Standard output and standard error as devices that the streams can be put
-// back onto (a stream deletes a device it opened itself when it is moved).
-QFile& standardOutput();
+// Standard error as a device that the message stream can be put back onto (a
+// stream deletes a device it opened itself when it is moved).
 QFile& standardError();
 
-// Puts both streams back onto standard output and standard error.
+// Puts the output and the message stream back onto standard output and
+// standard error.
 void useStandardStreams();
 
 class CapturedStreams
@@ -29,6 +31,7 @@ public:
     QString messages();
 
 private:
-    QBuffer outputBuffer;
+    // The output goes to a file descriptor, as in a run.
+    QTemporaryFile outputFile;
     QBuffer messageBuffer;
 };

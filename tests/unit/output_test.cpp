@@ -1,0 +1,215 @@
+// The output: the bytes of each encoding, text held back until a flush, the
+// name of the -o file on disk, and writes that fail.
+
+#include "casename.h"
+#include "childprocess.h"
+#include "scratchdirectory.h"
+
+#include "common/endofrun.h"
+#include "common/settings.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The output goes to a scratch file whose bytes the test reads back.
+class OutputTest : public testing::Test
+{
+protected:
+    OutputTest()
+    {
+        file.open();
+        useOutputDescriptor(file.handle(), file.fileName());
+    }
+    ~OutputTest() override
+    {
+        useStandardOutput();
+        setOutputEncoding(QStringConverter::Utf8);
+    }
+
+    static QByteArray contentOf(const QString& fileName)
+    {
+        QFile written(fileName);
+        written.open(QIODevice::ReadOnly);
+        return written.readAll();
+    }
+    QByteArray written() const { return contentOf(file.fileName()); }
+
+    QTemporaryFile file;
+};
+
+struct EncodingCase
+{
+    const char* name;
+    QStringConverter::Encoding encoding;
+    QByteArray bytes;
+};
+
+void PrintTo(const EncodingCase& encoding, std::ostream* stream)
+{
+    *stream << encoding.name;
+}
+
+class OutputEncoding : public OutputTest, public testing::WithParamInterface<EncodingCase>
+{
+};
+
+// A server line is Latin-1; text is whatever it is. Latin-1 has no euro sign.
+TEST_P(OutputEncoding, EncodesTextAndServerLinesAlike)
+{
+    setOutputEncoding(GetParam().encoding);
+
+    writeOutput(QStringLiteral("caf\u00e9 \u20ac\n"), true);
+    writeOutputLine(QLatin1StringView("caf\xe9"));
+    writeOutputLine(QLatin1StringView("plain"));
+
+    EXPECT_EQ(written(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, OutputEncoding,
+                         testing::Values(EncodingCase{"Latin1", QStringConverter::Latin1, "caf\xe9 ?\ncaf\xe9\nplain\n"},
+                                         EncodingCase{"Utf8", QStringConverter::Utf8,
+                                                      "caf\xc3\xa9 \xe2\x82\xac\ncaf\xc3\xa9\nplain\n"}),
+                         CaseName());
+
+TEST_F(OutputTest, TextHeldBackGoesOutWithTheNextFlushInItsPlace)
+{
+    writeOutput(QStringLiteral("listing\n"), false);
+    EXPECT_EQ(written(), "");
+
+    writeOutputLine(QLatin1StringView("line"));
+    writeOutput(QStringLiteral("more\n"), false);
+    flushOutput();
+
+    EXPECT_EQ(written(), "listing\nline\nmore\n");
+}
+
+// The locale's encoding in LC_CTYPE for the length of a test.
+class CharacterTypeLocale
+{
+public:
+    explicit CharacterTypeLocale(const char* locale)
+        : previous(std::setlocale(LC_CTYPE, nullptr))
+    {
+        std::setlocale(LC_CTYPE, locale);
+    }
+    ~CharacterTypeLocale() { std::setlocale(LC_CTYPE, previous.c_str()); }
+
+private:
+    const std::string previous;
+};
+
+struct FileNameCase
+{
+    const char* name;
+    const char* locale;
+    const char* nameOnDisk;
+};
+
+void PrintTo(const FileNameCase& fileName, std::ostream* stream)
+{
+    *stream << fileName.name;
+}
+
+class OutputFileName : public OutputTest, public testing::WithParamInterface<FileNameCase>
+{
+};
+
+TEST_P(OutputFileName, IsTheLocaleBytesOfTheNameWithTheUsualMode)
+{
+    const ScratchDirectory scratch{ScratchDirectory::Use::AsCurrentDirectory};
+    const CharacterTypeLocale locale(GetParam().locale);
+    const mode_t previousMask = ::umask(027);
+    const bool opened = openOutputFile(QStringLiteral("out\u00e9.txt"));
+    ::umask(previousMask);
+    ASSERT_TRUE(opened);
+
+    writeOutput(QStringLiteral("text"), true);
+
+    struct stat status = {};
+    ASSERT_EQ(::stat(GetParam().nameOnDisk, &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(status.st_size, 4);
+    // The scratch directory cannot name a file whose name is not UTF-8.
+    ::unlink(GetParam().nameOnDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, OutputFileName,
+                         testing::Values(FileNameCase{"CLocale", "C", "out\xe9.txt"},
+                                         FileNameCase{"Utf8Locale", "C.UTF-8", "out\xc3\xa9.txt"}),
+                         CaseName());
+
+// Writes that fail end the run, so each runs in a child process.
+using OutputDeathTest = OutputTest;
+
+void useFullDevice()
+{
+    std::setlocale(LC_MESSAGES, "C");
+    useOutputDescriptor(::open("/dev/full", O_WRONLY), QStringLiteral("full"));
+}
+
+// Runs the step from an event loop and gives the status that the loop ends with.
+int statusOfEventLoopRunning(const std::function<void()>& step)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, step);
+    return loop.exec();
+}
+
+TEST_F(OutputDeathTest, FailedWriteBeforeTheEventLoopEndsTheProgramWithStatusEight)
+{
+    EXPECT_EXIT(
+        {
+            useFullDevice();
+            writeOutput(QStringLiteral("lost\n"), true);
+            reportAndExit(QStringLiteral("went on"), 0);
+        },
+        testing::ExitedWithCode(8), "^Cannot write to full: No space left on device!\n$");
+}
+
+// Inside the event loop the run ends once control is back in the loop; what
+// is written meanwhile is dropped without another message.
+TEST_F(OutputDeathTest, FailureIsReportedOnceAndEndsTheLoopWithStatusEight)
+{
+    EXPECT_EXIT(
+        {
+            useFullDevice();
+            const int status = statusOfEventLoopRunning([] {
+                writeOutputLine(QLatin1StringView("a"));
+                writeOutputLine(QLatin1StringView("b"));
+                writeOutput(QStringLiteral("c"), true);
+            });
+            reportAndExit(QStringLiteral("status %1").arg(status), 0);
+        },
+        testing::ExitedWithCode(0), "^Cannot write to full: No space left on device!\nstatus 8$");
+}
+
+// The run was ending well when the last flush found that the held-back text
+// could not be written.
+TEST_F(OutputDeathTest, FailureFoundByTheLastFlushTurnsSuccessIntoStatusEight)
+{
+    EXPECT_EXIT(
+        {
+            useFullDevice();
+            const int status = statusOfEventLoopRunning([] {
+                writeOutput(QStringLiteral("listing\n"), false);
+                terminateSession(0);
+            });
+            reportAndExit(QStringLiteral("status %1").arg(statusAfterFlushing(status)), 0);
+        },
+        testing::ExitedWithCode(0), "^Cannot write to full: No space left on device!\nstatus 8$");
+}
+
+} // namespace
