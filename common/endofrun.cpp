@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 bool exitPending = false;
@@ -19,6 +20,39 @@ bool terminating = false;
 
 constexpr int killDelayMs = 5000;
 constexpr int exitDelayMs = 7000;
+
+// Descriptors held from the start and given back when the end begins, so that
+// the end never runs in a process without a free one: an include without end
+// uses up every descriptor, and the sanitizers' own checks in the end path
+// (a virtual call's type check opens a pipe) then fail with a false report.
+class DescriptorReserve
+{
+public:
+    DescriptorReserve()
+    {
+        // Above the standard streams, so that a closed one stays closed.
+        for (int& descriptor : descriptors) {
+            const int opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            descriptor = opened < 0 ? -1 : ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            if (opened >= 0)
+                ::close(opened);
+        }
+    }
+
+    void release()
+    {
+        for (int& descriptor : descriptors) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+            descriptor = -1;
+        }
+    }
+
+private:
+    int descriptors[2];  // a pipe's worth
+};
+
+DescriptorReserve descriptorReserve;
 
 bool eventLoopRunning()
 {
@@ -51,6 +85,7 @@ void terminateSession(int status)
     if (terminating)
         return;
     terminating = true;
+    descriptorReserve.release();
 
     if (!serverProcess) {
         if (!eventLoopRunning())
