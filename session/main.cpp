@@ -37,6 +37,9 @@ void openWindow(Client* client)
 
 int main(int argc, char** argv)
 {
+    // Qt's own event dispatcher rather than glib's: it needs fewer system
+    // calls to wake up, which a lock-step exchange pays once per command.
+    qputenv("QT_NO_GLIB", "1");
     if (!displayAvailable(argc, argv))
         return 1;
     QApplication application(argc, argv);
