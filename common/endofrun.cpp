@@ -1,9 +1,10 @@
 #include "common/endofrun.h"
 
+#include "common/descriptors.h"
 #include "common/settings.h"
+#include "common/spawnedprocess.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -30,13 +31,8 @@ class DescriptorReserve
 public:
     DescriptorReserve()
     {
-        // Above the standard streams, so that a closed one stays closed.
-        for (int& descriptor : descriptors) {
-            const int opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            descriptor = opened < 0 ? -1 : ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-            if (opened >= 0)
-                ::close(opened);
-        }
+        for (int& descriptor : descriptors)
+            descriptor = clearOfStandardStreams(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     }
 
     void release()
@@ -99,7 +95,7 @@ void terminateSession(int status)
     if (verbose)
         writeMessage(clientTr("Terminate Ruzo session.\n"));
     serverProcess->terminate();
-    QTimer::singleShot(killDelayMs, serverProcess, &QProcess::kill);
+    QTimer::singleShot(killDelayMs, serverProcess, &SpawnedProcess::kill);
     QTimer::singleShot(exitDelayMs, serverProcess, &exitIfPending);
 }
 

@@ -1,5 +1,6 @@
 #include "common/endofrun.h"
 #include "common/settings.h"
+#include "common/spawnedprocess.h"
 #include "session/client.h"
 #include "session/displayprobe.h"
 #include "session/launcher.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 
 #include <clocale>
 
@@ -68,8 +68,8 @@ int main(int argc, char** argv)
         serverPort = defaultServerPort;
     auto* theClient = new Client(serverHost, static_cast<int>(serverPort), options.timeBudget);
     if (serverProcess) {
-        QObject::connect(theClient, &QObject::destroyed, serverProcess, &QProcess::kill);
-        QObject::connect(serverProcess, &QProcess::finished, theClient, &Client::exitDrav);
+        QObject::connect(theClient, &QObject::destroyed, serverProcess, &SpawnedProcess::kill);
+        QObject::connect(serverProcess, &SpawnedProcess::finished, theClient, &Client::exitDrav);
     }
 
     if (options.words.isEmpty())
