@@ -2,20 +2,18 @@
 
 // Reads lines of bytes from a command file or from the process's standard
 // input. A line ends at LF, CR LF or a lone CR, and the last line needs no
-// line end. Standard input is read with plain read(2), which returns as soon
-// as a line has been typed, so nothing waits for more than what is asked.
+// line end. Both are read with plain read(2), which returns as soon as a line
+// has been typed, so nothing waits for more than what is asked.
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
-class QFile;
-
 class LineReader
 {
 public:
-    // Opens the file for reading; isOpen() tells whether that worked.
+    // Opens the file for reading; isOpen() tells whether that worked. The
+    // name is opened as its bytes in the locale's encoding, the bytes that
+    // the user wrote, so that it names the file on disk.
     explicit LineReader(const QString& fileName);
     ~LineReader();
 
@@ -40,7 +38,8 @@ private:
     bool fill();
     qint64 readChunk(char* data, qint64 size);
 
-    std::unique_ptr<QFile> file;
+    int descriptor;
+    bool ownsDescriptor;
     QByteArray buffer;
     qsizetype position = 0;
     bool endReached = false;

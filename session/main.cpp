@@ -1,4 +1,5 @@
 #include "common/endofrun.h"
+#include "common/localeencoding.h"
 #include "common/settings.h"
 #include "common/spawnedprocess.h"
 #include "session/client.h"
@@ -15,11 +16,13 @@
 
 namespace {
 
+// Decoded in the locale's encoding, like script lines, so that a word keeps
+// its bytes: a file name names the file on disk, a setting reaches the server.
 QStringList remainingArguments(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+        args.append(fromLocaleBytes(argv[i]));
     return withoutToolkitOptions(args);
 }
 
@@ -37,6 +40,10 @@ void openWindow(Client* client)
 
 int main(int argc, char** argv)
 {
+    // The locale decides how words, names and messages are encoded from the
+    // first message on; the application object would take it only later.
+    std::setlocale(LC_ALL, "");
+    useLocaleEncoding();
     // Qt's own event dispatcher rather than glib's: it needs fewer system
     // calls to wake up, which a lock-step exchange pays once per command.
     qputenv("QT_NO_GLIB", "1");

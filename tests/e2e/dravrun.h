@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,9 @@ namespace e2e {
 struct DravRun
 {
     QStringList arguments;
+    // Words that are no UTF-8 text (a Latin-1 name in the C locale): when
+    // given, drav gets these bytes as its arguments instead of `arguments`.
+    QList<QByteArray> argumentBytes;
     QByteArray standardInput;          // written, then standard input is closed
     QStringList environment;           // "NAME=value" settings added for this run
     QStringList removedEnvironment;    // names taken out of the environment
