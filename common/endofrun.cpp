@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +18,8 @@ int exitStatus = 0;
 
 namespace {
 
-bool terminating = false;
+// Atomic, because a signal handler reads it (endRequested).
+std::atomic<bool> terminating{false};
 
 constexpr int killDelayMs = 5000;
 constexpr int exitDelayMs = 7000;
@@ -78,9 +80,8 @@ bool endRequested()
 
 void terminateSession(int status)
 {
-    if (terminating)
+    if (terminating.exchange(true))
         return;
-    terminating = true;
     descriptorReserve.release();
 
     if (!serverProcess) {

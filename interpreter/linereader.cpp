@@ -1,9 +1,11 @@
 #include "interpreter/linereader.h"
 
 #include "common/localeencoding.h"
+#include "common/terminationsignals.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,11 +106,29 @@ bool LineReader::fill()
     return count > 0;
 }
 
+// Returns 0, as at the end of the source, when a signal has ended the run.
 qint64 LineReader::readChunk(char* data, qint64 size)
 {
-    qint64 count;
-    do {
-        count = ::read(descriptor, data, static_cast<size_t>(size));
-    } while (count < 0 && errno == EINTR);
-    return count;
+    for (;;) {
+        if (!waitForInput())
+            return 0;
+        const qint64 count = ::read(descriptor, data, static_cast<size_t>(size));
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
+// Waits until the source has bytes, its end or an error; false when a caught
+// termination signal has ended the run meanwhile.
+bool LineReader::waitForInput() const
+{
+    for (;;) {
+        pollfd watched[] = {{descriptor, POLLIN, 0}, {caughtSignalDescriptor(), POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
+            return true;
+        if ((watched[1].revents & POLLIN) && endRunForCaughtSignal())
+            return false;
+        if (watched[0].revents != 0)
+            return true;
+    }
 }

@@ -3,7 +3,9 @@
 // Reads lines of bytes from a command file or from the process's standard
 // input. A line ends at LF, CR LF or a lone CR, and the last line needs no
 // line end. Both are read with plain read(2), which returns as soon as a line
-// has been typed, so nothing waits for more than what is asked.
+// has been typed, so nothing waits for more than what is asked. A wait for
+// input also watches for a caught termination signal: the run then ends, and
+// the source reads as ended.
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +39,7 @@ private:
     LineReader();
     bool fill();
     qint64 readChunk(char* data, qint64 size);
+    bool waitForInput() const;
 
     int descriptor;
     bool ownsDescriptor;

@@ -4,6 +4,7 @@
 #include "common/localeencoding.h"
 #include "common/settings.h"
 #include "common/spawnedprocess.h"
+#include "common/terminationsignals.h"
 #include "common/whitespace.h"
 
 #include <QByteArray>
@@ -192,6 +193,8 @@ void launchServerProgram(const QString& programGivenWithL)
         return;
     }
     serverProcess = process.release();
+    // Not even a run that a second signal ends at once may leave it running.
+    killAtImmediateEnd(serverProcess->processDescriptor());
     if (verbose)
         writeMessage(clientTr("Programm %1 launched.\n").arg(program));
 }

@@ -2,6 +2,7 @@
 #include "common/localeencoding.h"
 #include "common/settings.h"
 #include "common/spawnedprocess.h"
+#include "common/terminationsignals.h"
 #include "session/client.h"
 #include "session/displayprobe.h"
 #include "session/launcher.h"
@@ -40,6 +41,7 @@ void openWindow(Client* client)
 
 int main(int argc, char** argv)
 {
+    catchTerminationSignals();
     // The locale decides how words, names and messages are encoded from the
     // first message on; the application object would take it only later.
     std::setlocale(LC_ALL, "");
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     if (!displayAvailable(argc, argv))
         return 1;
     QApplication application(argc, argv);
+    endRunOnCaughtSignals();
     // Only the window's "Close" ends the run, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     // Numbers in scripts follow the "C" conventions whatever the locale.

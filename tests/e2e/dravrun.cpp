@@ -119,6 +119,10 @@ RunResult runDrav(const DravRun& run)
     if (!result.started)
         return result;
     process.write(run.standardInput);
+    if (run.whileRunning) {
+        process.waitForBytesWritten(run.timeoutMs);
+        run.whileRunning(process.processId());
+    }
     process.closeWriteChannel();
     if (!process.waitForFinished(run.timeoutMs)) {
         result.timedOut = true;

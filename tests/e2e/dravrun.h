@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace e2e {
@@ -22,6 +23,10 @@ struct DravRun
     QStringList removedEnvironment;    // names taken out of the environment
     QString workingDirectory;          // empty: the test's own
     int timeoutMs = 60000;             // only stops a hung run
+    // Called with drav's process id once it runs and has been given its
+    // standard input, which stays open until the call returns; for example
+    // to send drav a signal at the right moment.
+    std::function<void(qint64 processId)> whileRunning;
 };
 
 struct RunResult
