@@ -52,6 +52,9 @@ private:
 
 DescriptorReserve descriptorReserve;
 
+// Valid in every state: the calling thread always has its QThread object (the
+// main thread's is made on first use), and its loop level counts every event
+// loop running in it, the application's and any QEventLoop.
 bool eventLoopRunning()
 {
     return QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0;

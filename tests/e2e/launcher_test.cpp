@@ -209,6 +209,22 @@ TEST_F(Launch, ServerFoundBelowRuzoPathRunsOnThePortFromTheFile)
     EXPECT_EQ(occurrences(result.standardError, "Programm " + program.toStdString() + " launched.\n"), 1u) << result.standardError;
 }
 
+TEST_F(Launch, BareNameIsLookedUpAlongThePath)
+{
+    QDir(files.path()).mkpath("path");
+    ASSERT_TRUE(QFile::link(testServerBinary(), files.filePath("path/ruzo")));
+    DravRun run = launch({"-l", "-p", portText, commandFile("echo hello\n")});
+    run.environment << "PATH=" + files.filePath("path");
+    run.removedEnvironment << "RUZOPATH" << "KOLTA";
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "hello\n");
+    EXPECT_EQ(serverProgram(), "ruzo");
+}
+
 // ------------------------------------------------------------ start failure
 
 struct StartFailureCase
