@@ -1,13 +1,16 @@
 #include "common/endofrun.h"
 
+#include "common/descriptors.h"
 #include "common/settings.h"
+#include "common/spawnedprocess.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 bool exitPending = false;
@@ -15,11 +18,43 @@ int exitStatus = 0;
 
 namespace {
 
-bool terminating = false;
+// Atomic, because a signal handler reads it (endRequested).
+std::atomic<bool> terminating{false};
 
 constexpr int killDelayMs = 5000;
 constexpr int exitDelayMs = 7000;
 
+// Descriptors held from the start and given back when the end begins, so that
+// the end never runs in a process without a free one: an include without end
+// uses up every descriptor, and the sanitizers' own checks in the end path
+// (a virtual call's type check opens a pipe) then fail with a false report.
+class DescriptorReserve
+{
+public:
+    DescriptorReserve()
+    {
+        for (int& descriptor : descriptors)
+            descriptor = clearOfStandardStreams(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    }
+
+    void release()
+    {
+        for (int& descriptor : descriptors) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+            descriptor = -1;
+        }
+    }
+
+private:
+    int descriptors[2];  // a pipe's worth
+};
+
+DescriptorReserve descriptorReserve;
+
+// Valid in every state: the calling thread always has its QThread object (the
+// main thread's is made on first use), and its loop level counts every event
+// loop running in it, the application's and any QEventLoop.
 bool eventLoopRunning()
 {
     return QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0;
@@ -52,9 +87,9 @@ bool endRequested()
 
 void terminateSession(int status)
 {
-    if (terminating)
+    if (terminating.exchange(true))
         return;
-    terminating = true;
+    descriptorReserve.release();
 
     if (!serverProcess) {
         if (!eventLoopRunning())
@@ -68,7 +103,7 @@ void terminateSession(int status)
     if (verbose)
         writeMessage(clientTr("Terminate Ruzo session.\n"));
     serverProcess->terminate();
-    QTimer::singleShot(killDelayMs, serverProcess, &QProcess::kill);
+    QTimer::singleShot(killDelayMs, serverProcess, &SpawnedProcess::kill);
     QTimer::singleShot(exitDelayMs, serverProcess, &exitIfPending);
 }
 

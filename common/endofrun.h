@@ -14,7 +14,8 @@ extern int exitStatus;
 void terminateSession(int status);
 
 // True once an end of the run has been requested: work that could go on for
-// ever (a flood of server output) stops and hands control back.
+// ever (a flood of server output) stops and hands control back. Safe to call
+// from a signal handler.
 bool endRequested();
 
 // Writes the message and a line end to the message stream, then ends the run.

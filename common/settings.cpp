@@ -15,7 +15,7 @@ bool stopOnError = true;
 bool quitWhenDone = false;
 bool launchServer = false;
 quint32 serverPort = 0;
-QProcess* serverProcess = nullptr;
+SpawnedProcess* serverProcess = nullptr;
 
 // Defined in this order so that they are built in it; messageStream exists
 // before the application object, so even option errors go through it.

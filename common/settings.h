@@ -11,7 +11,7 @@
 #include <QString>
 #include <QTextStream>
 
-class QProcess;
+class SpawnedProcess;
 
 extern int debugLevel;
 extern bool verbose;
@@ -21,7 +21,7 @@ extern bool stopOnError;
 extern bool quitWhenDone;
 extern bool launchServer;
 extern quint32 serverPort;
-extern QProcess* serverProcess;
+extern SpawnedProcess* serverProcess;
 
 extern QString serverHost;
 extern const QString positiveReply;

@@ -1,24 +1,51 @@
 #include "interpreter/linereader.h"
 
-#include <QFile>
+#include "common/localeencoding.h"
+#include "common/terminationsignals.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
 constexpr qint64 chunkSize = 64 * 1024;
+
+// A descriptor for reading the file, or -1. A directory opens, but is no
+// command file.
+int openForReading(const QString& fileName)
+{
+    const int descriptor = ::open(toLocaleBytes(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode))) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
+
+} // namespace
 
 LineReader::LineReader(const QString& fileName)
-    : file(std::make_unique<QFile>(fileName))
+    : descriptor(openForReading(fileName))
+    , ownsDescriptor(true)
+    , endReached(descriptor < 0)
 {
-    if (!file->open(QIODevice::ReadOnly))
-        endReached = true;
 }
 
-LineReader::LineReader() = default;
+LineReader::LineReader()
+    : descriptor(STDIN_FILENO)
+    , ownsDescriptor(false)
+{
+}
 
-LineReader::~LineReader() = default;
+LineReader::~LineReader()
+{
+    if (ownsDescriptor && descriptor >= 0)
+        ::close(descriptor);
+}
 
 LineReader& LineReader::standardInput()
 {
@@ -28,7 +55,7 @@ LineReader& LineReader::standardInput()
 
 bool LineReader::isOpen() const
 {
-    return !file || file->isOpen();
+    return descriptor >= 0;
 }
 
 bool LineReader::atEnd()
@@ -79,13 +106,29 @@ bool LineReader::fill()
     return count > 0;
 }
 
+// Returns 0, as at the end of the source, when a signal has ended the run.
 qint64 LineReader::readChunk(char* data, qint64 size)
 {
-    if (file)
-        return file->read(data, size);
-    qint64 count;
-    do {
-        count = ::read(STDIN_FILENO, data, static_cast<size_t>(size));
-    } while (count < 0 && errno == EINTR);
-    return count;
+    for (;;) {
+        if (!waitForInput())
+            return 0;
+        const qint64 count = ::read(descriptor, data, static_cast<size_t>(size));
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
+// Waits until the source has bytes, its end or an error; false when a caught
+// termination signal has ended the run meanwhile.
+bool LineReader::waitForInput() const
+{
+    for (;;) {
+        pollfd watched[] = {{descriptor, POLLIN, 0}, {caughtSignalDescriptor(), POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
+            return true;
+        if ((watched[1].revents & POLLIN) && endRunForCaughtSignal())
+            return false;
+        if (watched[0].revents != 0)
+            return true;
+    }
 }

@@ -2,20 +2,20 @@
 
 // Reads lines of bytes from a command file or from the process's standard
 // input. A line ends at LF, CR LF or a lone CR, and the last line needs no
-// line end. Standard input is read with plain read(2), which returns as soon
-// as a line has been typed, so nothing waits for more than what is asked.
+// line end. Both are read with plain read(2), which returns as soon as a line
+// has been typed, so nothing waits for more than what is asked. A wait for
+// input also watches for a caught termination signal: the run then ends, and
+// the source reads as ended.
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
-class QFile;
-
 class LineReader
 {
 public:
-    // Opens the file for reading; isOpen() tells whether that worked.
+    // Opens the file for reading; isOpen() tells whether that worked. The
+    // name is opened as its bytes in the locale's encoding, the bytes that
+    // the user wrote, so that it names the file on disk.
     explicit LineReader(const QString& fileName);
     ~LineReader();
 
@@ -39,8 +39,10 @@ private:
     LineReader();
     bool fill();
     qint64 readChunk(char* data, qint64 size);
+    bool waitForInput() const;
 
-    std::unique_ptr<QFile> file;
+    int descriptor;
+    bool ownsDescriptor;
     QByteArray buffer;
     qsizetype position = 0;
     bool endReached = false;

@@ -1,5 +1,6 @@
 #include "session/displayprobe.h"
 
+#include "common/localeencoding.h"
 #include "common/settings.h"
 
 #include <QByteArray>
@@ -51,7 +52,7 @@ bool displayAvailable(int argc, char** argv)
     const bool opened = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     if (!opened) {
-        const QString name = display.isEmpty() ? clientTr("(DISPLAY is not set)") : QString::fromLocal8Bit(display);
+        const QString name = display.isEmpty() ? clientTr("(DISPLAY is not set)") : fromLocaleBytes(display);
         writeMessage(clientTr("Cannot connect to X server %1!\n").arg(name));
     }
     return opened;

@@ -1,21 +1,30 @@
 #include "session/launcher.h"
 
 #include "common/endofrun.h"
+#include "common/localeencoding.h"
 #include "common/settings.h"
+#include "common/spawnedprocess.h"
+#include "common/terminationsignals.h"
 #include "common/whitespace.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
 const QString serverProgramName = QStringLiteral("ruzo");
 const QString portFileName = QStringLiteral("useport");
+
+// A directory named by an environment variable, decoded like every other
+// name, so that the candidate built on it names the file on disk.
+QString directoryFromEnvironment(const char* variable)
+{
+    return fromLocaleBytes(qgetenv(variable));
+}
 
 // Where an installation keeps the server: below RUZOPATH (bin/ or the top)
 // and below KOLTA. A variable that is set counts even when it is empty.
@@ -23,13 +32,19 @@ QStringList serverProgramCandidates()
 {
     QStringList candidates;
     if (qEnvironmentVariableIsSet("RUZOPATH")) {
-        const QString root = qEnvironmentVariable("RUZOPATH");
+        const QString root = directoryFromEnvironment("RUZOPATH");
         candidates << root + QStringLiteral("/bin/") + serverProgramName
                    << root + QLatin1Char('/') + serverProgramName;
     }
     if (qEnvironmentVariableIsSet("KOLTA"))
-        candidates << qEnvironmentVariable("KOLTA") + QStringLiteral("/ruzo/") + serverProgramName;
+        candidates << directoryFromEnvironment("KOLTA") + QStringLiteral("/ruzo/") + serverProgramName;
     return candidates;
+}
+
+// Exists and may be executed (a directory that may be entered counts too).
+bool isExecutable(const QString& path)
+{
+    return ::access(toLocaleBytes(path).constData(), X_OK) == 0;
 }
 
 // Reads the integer at the start of the text the way a C-like stream with an
@@ -137,17 +152,11 @@ void announcePort()
         writeMessage(clientTr("Using port %1.\n").arg(portText(serverPort)));
 }
 
-// The server's output is of no interest here; it goes nowhere, so that a
-// talkative server never blocks on a full pipe.
-std::unique_ptr<QProcess> startServer(const QString& program)
+// The program is started from the bytes of the name as given, so that it is
+// the file the user named. Its output is of no interest and goes nowhere.
+std::unique_ptr<SpawnedProcess> startServer(const QString& program)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(program, {QStringLiteral("-q"), QStringLiteral("-S"), portText(serverPort)});
-    if (!process->waitForStarted())
-        return nullptr;
-    return process;
+    return SpawnedProcess::start(toLocaleBytes(program), {"-q", "-S", portText(serverPort).toLatin1()});
 }
 
 } // namespace
@@ -157,8 +166,7 @@ QString findServerProgram()
     for (const QString& candidate : serverProgramCandidates()) {
         if (debugLevel > 1)
             writeMessage(clientTr("Trying %1...\n").arg(candidate));
-        const QFileInfo program(candidate);
-        if (program.exists() && program.isExecutable())
+        if (isExecutable(candidate))
             return candidate;
     }
     return serverProgramName;
@@ -179,12 +187,14 @@ void launchServerProgram(const QString& programGivenWithL)
         serverPort = static_cast<quint32>(allocatePort(defaultServerPort));
         announcePort();
     }
-    std::unique_ptr<QProcess> process = startServer(program);
+    std::unique_ptr<SpawnedProcess> process = startServer(program);
     if (!process) {
         errorExit(clientTr("Cannot launch Ruzo using %1!").arg(program), 7);
         return;
     }
     serverProcess = process.release();
+    // Not even a run that a second signal ends at once may leave it running.
+    killAtImmediateEnd(serverProcess->processDescriptor());
     if (verbose)
         writeMessage(clientTr("Programm %1 launched.\n").arg(program));
 }

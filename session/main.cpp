@@ -1,5 +1,8 @@
 #include "common/endofrun.h"
+#include "common/localeencoding.h"
 #include "common/settings.h"
+#include "common/spawnedprocess.h"
+#include "common/terminationsignals.h"
 #include "session/client.h"
 #include "session/displayprobe.h"
 #include "session/launcher.h"
@@ -8,17 +11,18 @@
 #include "terminal/terminal.h"
 
 #include <QApplication>
-#include <QProcess>
 
 #include <clocale>
 
 namespace {
 
+// Decoded in the locale's encoding, like script lines, so that a word keeps
+// its bytes: a file name names the file on disk, a setting reaches the server.
 QStringList remainingArguments(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+        args.append(fromLocaleBytes(argv[i]));
     return withoutToolkitOptions(args);
 }
 
@@ -37,16 +41,30 @@ void openWindow(Client* client)
 int main(int argc, char** argv)
 {
     prepareStandardStreams();
+    catchTerminationSignals();
+    // The locale decides how words, names and messages are encoded from the
+    // first message on; the application object would take it only later.
+    std::setlocale(LC_ALL, "");
+    useLocaleEncoding();
     if (!displayAvailable(argc, argv))
         return 1;
+    // Qt's own event dispatcher rather than glib's: it needs fewer system
+    // calls to wake up, which a lock-step exchange pays once per command. The
+    // setting lasts only while the application object is made, so that a
+    // launched server does not inherit it.
+    const bool dispatcherChosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!dispatcherChosen)
+        qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
+    if (!dispatcherChosen)
+        qunsetenv("QT_NO_GLIB");
+    endRunOnCaughtSignals();
     // Only the window's "Close" ends the run, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     // Numbers in scripts follow the "C" conventions whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
 
     setVersionStrings();
-    useLocaleEncoding();
 
     const Options options = readOptions(remainingArguments(argc, argv));
     if (options.helpRequested) {
@@ -60,10 +78,12 @@ int main(int argc, char** argv)
         launchServerProgram(options.serverProgram);
     if (serverPort == 0)
         serverPort = defaultServerPort;
-    auto* theClient = new Client(serverHost, static_cast<int>(serverPort), options.timeBudget);
+    // Lives as long as the process; held in a static, it is no leak to a
+    // leak checker when main returns.
+    static Client* const theClient = new Client(serverHost, static_cast<int>(serverPort), options.timeBudget);
     if (serverProcess) {
-        QObject::connect(theClient, &QObject::destroyed, serverProcess, &QProcess::kill);
-        QObject::connect(serverProcess, &QProcess::finished, theClient, &Client::exitDrav);
+        QObject::connect(theClient, &QObject::destroyed, serverProcess, &SpawnedProcess::kill);
+        QObject::connect(serverProcess, &SpawnedProcess::finished, theClient, &Client::exitDrav);
     }
 
     if (options.words.isEmpty())

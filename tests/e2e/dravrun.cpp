@@ -9,6 +9,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace e2e {
 
@@ -50,6 +51,44 @@ void replaceStandardOutput(DravRun::StandardOutput standardOutput)
     }
 }
 
+// QProcess passes arguments as UTF-8 text. Other bytes need an exec of our
+// own, made in the child just before the one QProcess would make; everything
+// it needs is prepared beforehand, in the parent.
+class ByteCommandLine
+{
+public:
+    ByteCommandLine(const QByteArray& program, const QList<QByteArray>& arguments, const QProcessEnvironment& environment)
+        : words(QList<QByteArray>{program} + arguments)
+    {
+        for (const QString& setting : environment.toStringList())
+            settings.append(setting.toLocal8Bit());
+        argv = pointersTo(words);
+        envp = pointersTo(settings);
+    }
+
+    // Returns only when the exec fails, and then ends the child.
+    void exec() const
+    {
+        ::execve(argv.front(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+
+private:
+    static std::vector<char*> pointersTo(QList<QByteArray>& texts)
+    {
+        std::vector<char*> pointers;
+        for (QByteArray& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    QList<QByteArray> words;
+    QList<QByteArray> settings;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
 } // namespace
 
 bool RunResult::finished() const
@@ -74,19 +113,24 @@ std::string RunResult::summary() const
 RunResult runDrav(const DravRun& run)
 {
     QProcess process;
+    const QProcessEnvironment environment = environmentFor(run);
+    const ByteCommandLine byteCommandLine(dravBinary().toLocal8Bit(), run.argumentBytes, environment);
+    const bool passBytes = !run.argumentBytes.isEmpty();
     // drav and whatever it starts get a process group of their own, so that a
     // hung run is stopped together with its server; drav dies with the test.
     const DravRun::StandardOutput standardOutput = run.standardOutput;
-    process.setChildProcessModifier([standardOutput] {
+    process.setChildProcessModifier([standardOutput, &byteCommandLine, passBytes] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // As a shell starts it: the test process may ignore the signal.
         ::signal(SIGPIPE, SIG_DFL);
         replaceStandardOutput(standardOutput);
+        if (passBytes)
+            byteCommandLine.exec();
     });
     if (run.standardOutput == DravRun::StandardOutput::FullDevice)
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
-    process.setProcessEnvironment(environmentFor(run));
+    process.setProcessEnvironment(environment);
     if (!run.workingDirectory.isEmpty())
         process.setWorkingDirectory(run.workingDirectory);
     process.start(dravBinary(), run.arguments);
@@ -96,6 +140,10 @@ RunResult runDrav(const DravRun& run)
     if (!result.started)
         return result;
     process.write(run.standardInput);
+    if (run.whileRunning) {
+        process.waitForBytesWritten(run.timeoutMs);
+        run.whileRunning(process.processId());
+    }
     process.closeWriteChannel();
     if (!process.waitForFinished(run.timeoutMs)) {
         result.timedOut = true;

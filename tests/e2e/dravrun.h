@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace e2e {
@@ -17,12 +19,19 @@ struct DravRun
     enum class StandardOutput { Captured, FullDevice, Closed, PipeWithoutReader };
 
     QStringList arguments;
+    // Words that are no UTF-8 text (a Latin-1 name in the C locale): when
+    // given, drav gets these bytes as its arguments instead of `arguments`.
+    QList<QByteArray> argumentBytes;
     QByteArray standardInput;          // written, then standard input is closed
     QStringList environment;           // "NAME=value" settings added for this run
     QStringList removedEnvironment;    // names taken out of the environment
     QString workingDirectory;          // empty: the test's own
     StandardOutput standardOutput = StandardOutput::Captured;
     int timeoutMs = 60000;             // only stops a hung run
+    // Called with drav's process id once it runs and has been given its
+    // standard input, which stays open until the call returns; for example
+    // to send drav a signal at the right moment.
+    std::function<void(qint64 processId)> whileRunning;
 };
 
 struct RunResult

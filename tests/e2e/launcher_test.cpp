@@ -1,10 +1,11 @@
 // drav starting the server itself (-l, -L): the server's command line, the
 // port file "useport", start failures, and the server going away with the
-// run, also when it ignores the terminate signal.
+// run, also when it ignores the terminate signal or when a signal ends drav.
 
 #include "binaries.h"
 #include "casename.h"
 #include "dravrun.h"
+#include "eventually.h"
 #include "occurrences.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
@@ -222,6 +223,22 @@ TEST_F(Launch, ServerFoundBelowRuzoPathRunsOnThePortFromTheFile)
     EXPECT_EQ(occurrences(result.standardError, "Programm " + program.toStdString() + " launched.\n"), 1u) << result.standardError;
 }
 
+TEST_F(Launch, BareNameIsLookedUpAlongThePath)
+{
+    QDir(files.path()).mkpath("path");
+    ASSERT_TRUE(QFile::link(testServerBinary(), files.filePath("path/ruzo")));
+    DravRun run = launch({"-l", "-p", portText, commandFile("echo hello\n")});
+    run.environment << "PATH=" + files.filePath("path");
+    run.removedEnvironment << "RUZOPATH" << "KOLTA";
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "hello\n");
+    EXPECT_EQ(serverProgram(), "ruzo");
+}
+
 // ------------------------------------------------------------ start failure
 
 struct StartFailureCase
@@ -314,6 +331,88 @@ TEST_F(Launch, ServerIgnoringTerminateIsKilledAndTheRunKeepsItsStatus)
     EXPECT_EQ(result.exitStatus, 4);
     EXPECT_EQ(result.standardOutput, "hello\n");
     EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
+}
+
+// ------------------------------------------------------------------ signals
+
+// A signal for drav, sent once the -o file "out" holds the text.
+struct SignalStep
+{
+    std::string outputBefore;
+    int signalNumber;
+};
+
+class SignalDuringARun : public Launch
+{
+protected:
+    DravRun runSignalled(const QByteArray& script, const std::vector<SignalStep>& steps, const QStringList& serverOptions = {})
+    {
+        DravRun run = launch({"-v", "-L", testServerBinary(), "-p", portText, "-o", files.filePath("out"), commandFile(script)},
+                             serverOptions);
+        run.whileRunning = [this, steps](qint64 drav) {
+            for (const SignalStep& step : steps) {
+                ASSERT_TRUE(eventually([&] { return files.read("out") == step.outputBefore; })) << files.read("out");
+                ::kill(static_cast<pid_t>(drav), step.signalNumber);
+            }
+        };
+        return run;
+    }
+
+    bool serverGone() const
+    {
+        return eventually([this] { return launchedServersOn(launchedPort).empty(); });
+    }
+};
+
+struct SignalCase
+{
+    const char* name;
+    int signalNumber;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class TerminationSignal : public SignalDuringARun, public testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(TerminationSignal, EndsTheRunTheNormalWayWithItsOwnStatus)
+{
+    const int signalNumber = GetParam().signalNumber;
+
+    const RunResult result = runDrav(runSignalled("echo hello\n!wait 60\necho never\n", {{"hello\n", signalNumber}}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 128 + signalNumber);
+    EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
+    EXPECT_EQ(files.read("out"), "hello\n");
+    EXPECT_EQ(files.read("log"), "echo hello\n");
+    EXPECT_TRUE(serverGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, TerminationSignal,
+                         testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                         SignalCase{"HangUp", SIGHUP}),
+                         CaseName());
+
+// The terminate signal ends the prompt's wait and starts the end, which the
+// server would hold up for five seconds; the script goes on meanwhile and
+// prints. The second signal ends the run at once, with its own status, and
+// takes the server with it.
+TEST_F(SignalDuringARun, SecondSignalWhileEndingEndsAtOnce)
+{
+    const QByteArray script = "echo hello\n!prompt Name?\n!print after the prompt\n!wait 60\n";
+
+    const RunResult result = runDrav(runSignalled(
+        script, {{"hello\nName?", SIGTERM}, {"hello\nName?after the prompt\n", SIGINT}}, {"--ignore-term"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 128 + SIGINT);
+    EXPECT_EQ(files.read("out"), "hello\nName?after the prompt\n");
+    EXPECT_TRUE(serverGone());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "scratchdirectory.h"
 
+#include "common/localeencoding.h"
 #include "common/settings.h"
 #include "session/launcher.h"
 
@@ -15,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -240,6 +244,25 @@ const ProgramCase programCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Launcher, ServerProgram, testing::ValuesIn(programCases));
+
+// The test runs in the C locale, where a byte above 127 is no UTF-8.
+TEST_F(InScratchDirectory, CandidateBelowANameThatIsNoUtf8IsFound)
+{
+    const QByteArray root = QFile::encodeName(path(QStringLiteral("r"))) + "\xe9";
+    const QByteArray program = root + "/ruzo";
+    ASSERT_EQ(::mkdir(root.constData(), 0700), 0);
+    ASSERT_EQ(::close(::open(program.constData(), O_CREAT | O_WRONLY, 0700)), 0);
+    const ScopedVariable kolta("KOLTA", std::nullopt);
+    const ScopedVariable ruzoPath("RUZOPATH", std::nullopt);
+    qputenv("RUZOPATH", root);
+
+    const QString found = findServerProgram();
+
+    // The scratch directory cannot remove names that are no UTF-8.
+    ::unlink(program.constData());
+    ::rmdir(root.constData());
+    EXPECT_EQ(toLocaleBytes(found).toStdString(), program.toStdString());
+}
 
 using TryingMessages = InScratchDirectory;
 
