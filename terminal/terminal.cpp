@@ -2,6 +2,7 @@
 
 #include "common/endofrun.h"
 #include "terminal/historykeys.h"
+#include "terminal/outsideresources.h"
 #include "terminal/windowicon.h"
 
 #include <QAction>
@@ -52,6 +53,7 @@ void Terminal::createCentralBox()
     textView = new QTextEdit(box);
     textView->setObjectName(QStringLiteral("tv"));
     textView->setReadOnly(true);
+    refuseOutsideResources(textView);
     layout->addWidget(textView);
 
     commandBox = new QComboBox(box);
