@@ -3,6 +3,7 @@
 #include "common/endofrun.h"
 #include "terminal/historykeys.h"
 #include "terminal/outsideresources.h"
+#include "terminal/wheelguard.h"
 #include "terminal/windowicon.h"
 
 #include <QAction>
@@ -75,6 +76,9 @@ void Terminal::createCentralBox()
     connect(input, &QLineEdit::returnPressed, this, &Terminal::returnPressed);
     connect(commandBox, &QComboBox::textActivated, this, &Terminal::sendLine);
     connect(new HistoryKeys(commandBox), &HistoryKeys::lineChosen, this, &Terminal::sendLine);
+    // Wheel turns over the input line reach the box unless the line edit
+    // takes them, which it does not.
+    new WheelGuard(commandBox);
 }
 
 void Terminal::append(const QString& t)

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -118,6 +119,8 @@ private slots:
     void appendShowsTheLineWithoutCarriageReturns();
     void appendScrollsToTheEnd();
     void appendLetsPendingEventsRun();
+    void wheelOverTheInputLineSendsNothing_data();
+    void wheelOverTheInputLineSendsNothing();
     void serverLineLoadsNothingFromOutside_data();
     void serverLineLoadsNothingFromOutside();
     void closeRequestOnlyHides();
@@ -447,6 +450,37 @@ void TerminalTest::appendLetsPendingEventsRun()
     terminal->append(QStringLiteral("OK\r\n"));
 
     QVERIFY(timerRan);
+}
+
+void TerminalTest::wheelOverTheInputLineSendsNothing_data()
+{
+    QTest::addColumn<int>("keyBefore");
+    QTest::addColumn<int>("wheelDelta");
+
+    QTest::newRow("up from the newest entry") << 0 << 120;
+    QTest::newRow("down from an older entry") << int(Qt::Key_Up) << -120;
+}
+
+void TerminalTest::wheelOverTheInputLineSendsNothing()
+{
+    QFETCH(int, keyBefore);
+    QFETCH(int, wheelDelta);
+    enterAll({"one", "two", "three"});
+    if (keyBefore != 0)
+        QTest::keyClick(keyboard(), Qt::Key(keyBefore));
+    added->clear();
+    const int entry = box->currentIndex();
+    const int paragraphsBefore = paragraphCount();
+
+    const QPointF centre = QRectF(box->rect()).center();
+    QWheelEvent wheel(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, wheelDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+
+    QCOMPARE(addedTexts(), QStringList());
+    QCOMPARE(box->currentIndex(), entry);
+    QCOMPARE(box->currentText(), QString());
+    QCOMPARE(paragraphCount(), paragraphsBefore);
 }
 
 void TerminalTest::serverLineLoadsNothingFromOutside_data()
