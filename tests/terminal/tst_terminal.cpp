@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -117,8 +118,9 @@ private slots:
     void formattedLine();
     void appendShowsTheLineWithoutCarriageReturns_data();
     void appendShowsTheLineWithoutCarriageReturns();
-    void appendScrollsToTheEnd();
-    void appendLetsPendingEventsRun();
+    void burstEndsScrolledToItsLastLine();
+    void pendingEventsRunDuringABurst();
+    void linesStayInTheirOrder();
     void wheelOverTheInputLineSendsNothing_data();
     void wheelOverTheInputLineSendsNothing();
     void serverLineLoadsNothingFromOutside_data();
@@ -429,27 +431,55 @@ void TerminalTest::appendShowsTheLineWithoutCarriageReturns()
     QCOMPARE(addedTexts(), QStringList());
 }
 
-void TerminalTest::appendScrollsToTheEnd()
+void TerminalTest::burstEndsScrolledToItsLastLine()
 {
-    for (int i = 0; i < 200; ++i)
-        view->append(QString::number(i));
+    for (int i = 0; i < 100; ++i)
+        terminal->append(QStringLiteral("early %1\r\n").arg(i));
+    QCoreApplication::processEvents();
     QScrollBar* scrollBar = view->verticalScrollBar();
     scrollBar->setValue(0);
 
-    terminal->append(QStringLiteral("last\r\n"));
+    for (int i = 0; i < 100; ++i)
+        terminal->append(QStringLiteral("late %1\r\n").arg(i));
+    QCoreApplication::processEvents();
 
     QVERIFY(scrollBar->maximum() > 0);
     QCOMPARE(scrollBar->value(), scrollBar->maximum());
+    // Laid out in full: the end of the text is in the lower half of the view.
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    const QRect endRect = view->cursorRect(end);
+    QVERIFY(endRect.bottom() <= view->viewport()->height());
+    QVERIFY(endRect.top() > view->viewport()->height() / 2);
 }
 
-void TerminalTest::appendLetsPendingEventsRun()
+void TerminalTest::pendingEventsRunDuringABurst()
 {
+    terminal->append(QStringLiteral("first\r\n"));
     bool timerRan = false;
     QTimer::singleShot(0, this, [&] { timerRan = true; });
 
-    terminal->append(QStringLiteral("OK\r\n"));
+    // The bound only ends a burst that never lets the timer run.
+    QElapsedTimer clock;
+    clock.start();
+    while (!timerRan && !clock.hasExpired(10000))
+        terminal->append(QStringLiteral("OK\r\n"));
 
     QVERIFY(timerRan);
+}
+
+void TerminalTest::linesStayInTheirOrder()
+{
+    terminal->append(QStringLiteral("reply one\r\n"));
+    terminal->appendFormattedLine(QStringLiteral("sent"), QStringLiteral("COLOR=#0000FF"));
+    terminal->append(QStringLiteral("reply two\r\n"));
+    terminal->append(QStringLiteral("reply three\r\n"));
+    terminal->appendFormattedLine(QStringLiteral("carried out"), QStringLiteral("COLOR=#00FF00"));
+    terminal->append(QStringLiteral("reply four\r\n"));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(view->toPlainText(),
+             QStringLiteral("reply one\n\nsent \nreply two\n\nreply three\n\ncarried out \nreply four\n"));
 }
 
 void TerminalTest::wheelOverTheInputLineSendsNothing_data()
