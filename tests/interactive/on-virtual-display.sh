@@ -53,8 +53,4 @@ export DISPLAY=":$number"
 
 status=0
 "$@" || status=$?
-if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -s "$work/server.log" ]; then
-    echo "messages of the virtual X server on $DISPLAY:" >&2
-    cat "$work/server.log" >&2
-fi
 exit "$status"
