@@ -10,8 +10,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,25 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Starts drav on a command that makes the server send output lines for
+    // ever, written to a file, and waits until they come.
+    testing::AssertionResult startFlood()
+    {
+        const testing::AssertionResult started = startDrav("flood\n", {"-o", floodOutput()});
+        if (!started)
+            return started;
+        QElapsedTimer clock;
+        clock.start();
+        while (QFileInfo(floodOutput()).size() == 0) {
+            if (clock.elapsed() > replyTimeoutMs)
+                return testing::AssertionFailure() << "no output came";
+            QThread::msleep(pollIntervalMs);
+        }
+        return testing::AssertionSuccess();
+    }
+
+    QString floodOutput() const { return directory.filePath("flood.txt"); }
+
     TestServerProcess server;
     const ScratchDirectory directory;
     std::unique_ptr<DravOnDisplay> drav;
@@ -208,6 +229,30 @@ TEST_F(InteractiveWindow, WheelOverTheInputLineSendsNothing)
     ASSERT_TRUE(typeLine(window, "echo three"));
     ASSERT_TRUE(drav->waitForOutput("ready\none\ntwo\nthree\n")) << drav->collectOutput();
     EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"echo ready", "echo one", "echo two", "echo three"}));
+}
+
+TEST_F(InteractiveWindow, CloseEndsTheRunDuringEndlessOutput)
+{
+    ASSERT_TRUE(startFlood());
+
+    // "Close" is the menu bar's only entry, at the window's top left corner.
+    ASSERT_TRUE(clickAt(window, QPoint(20, 8), 1));
+
+    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after Close";
+    EXPECT_EQ(drav->exitStatus(), 0);
+}
+
+TEST_F(InteractiveWindow, TypedLinesGoOutAndExitEndsTheRunDuringEndlessOutput)
+{
+    ASSERT_TRUE(startFlood());
+
+    ASSERT_TRUE(typeLine(window, "echo typed during the flood"));
+    ASSERT_TRUE(server.waitForCommands(2, replyTimeoutMs));
+    EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"flood", "echo typed during the flood"}));
+
+    ASSERT_TRUE(typeLine(window, "!exit 5"));
+    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after !exit";
+    EXPECT_EQ(drav->exitStatus(), 5);
 }
 
 } // namespace
