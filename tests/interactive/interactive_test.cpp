@@ -126,7 +126,8 @@ protected:
     testing::AssertionResult startDrav(const QByteArray& commands, const QStringList& options = {})
     {
         const QString file = directory.write("start.cmd", commands);
-        drav = std::make_unique<DravOnDisplay>(QStringList{"-i", "-p", server.portText()} + options + QStringList{file});
+        const QStringList arguments = QStringList{"-i", "-p", server.portText()} + options + QStringList{file};
+        drav = std::make_unique<DravOnDisplay>(arguments);
         window = waitForWindowOf(drav->processId(), windowTimeoutMs);
         if (window.isEmpty())
             return testing::AssertionFailure() << "drav showed no window; its messages: " << drav->errorOutput();
@@ -150,6 +151,17 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Types the line into the window and waits until the whole output so far
+    // is `expected`.
+    testing::AssertionResult typeAndAwait(const QString& line, const std::string& expected)
+    {
+        if (!typeLine(window, line))
+            return testing::AssertionFailure() << "could not type " << line.toStdString();
+        if (!drav->waitForOutput(expected))
+            return testing::AssertionFailure() << "the output is " << drav->collectOutput();
+        return testing::AssertionSuccess();
+    }
+
     QString floodOutput() const { return directory.filePath("flood.txt"); }
 
     TestServerProcess server;
@@ -164,11 +176,9 @@ TEST_F(InteractiveWindow, TypedLinesGoToTheServerOrRunAndTheViewShowsEachKindInI
     // The file's command goes out on the greeting: the session is up.
     ASSERT_TRUE(drav->waitForOutput("window ready\n")) << drav->collectOutput();
 
-    ASSERT_TRUE(typeLine(window, "echo typed server command"));
-    ASSERT_TRUE(drav->waitForOutput("window ready\ntyped server command\n")) << drav->collectOutput();
-    ASSERT_TRUE(typeLine(window, "!print typed client command"));
-    ASSERT_TRUE(drav->waitForOutput("window ready\ntyped server command\ntyped client command\n"))
-        << drav->collectOutput();
+    ASSERT_TRUE(typeAndAwait("echo typed server command", "window ready\ntyped server command\n"));
+    ASSERT_TRUE(
+        typeAndAwait("!print typed client command", "window ready\ntyped server command\ntyped client command\n"));
 
     // Top to bottom the view holds: the greeting and the file's command with
     // its reply; the typed server command in red, then as sent in blue, then
@@ -204,8 +214,7 @@ TEST_F(InteractiveWindow, ServerLineNamingAFifoLeavesTheWindowWorking)
     ASSERT_TRUE(startDrav(QByteArray::fromStdString("echo " + line + "\n")));
     ASSERT_TRUE(drav->waitForOutput(line + "\n")) << drav->collectOutput();
 
-    ASSERT_TRUE(typeLine(window, "echo typed after"));
-    ASSERT_TRUE(drav->waitForOutput(line + "\ntyped after\n")) << drav->collectOutput();
+    ASSERT_TRUE(typeAndAwait("echo typed after", line + "\ntyped after\n"));
     EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"echo " + line, "echo typed after"}));
 }
 
@@ -213,10 +222,8 @@ TEST_F(InteractiveWindow, WheelOverTheInputLineSendsNothing)
 {
     ASSERT_TRUE(startDrav("echo ready\n"));
     ASSERT_TRUE(drav->waitForOutput("ready\n")) << drav->collectOutput();
-    ASSERT_TRUE(typeLine(window, "echo one"));
-    ASSERT_TRUE(drav->waitForOutput("ready\none\n")) << drav->collectOutput();
-    ASSERT_TRUE(typeLine(window, "echo two"));
-    ASSERT_TRUE(drav->waitForOutput("ready\none\ntwo\n")) << drav->collectOutput();
+    ASSERT_TRUE(typeAndAwait("echo one", "ready\none\n"));
+    ASSERT_TRUE(typeAndAwait("echo two", "ready\none\ntwo\n"));
 
     // The input line runs along the bottom of the window.
     const QSize size = windowSize(window);
@@ -226,9 +233,9 @@ TEST_F(InteractiveWindow, WheelOverTheInputLineSendsNothing)
         ASSERT_TRUE(clickAt(window, inputLine, button));
 
     // A line typed after the wheel turns comes next: they sent nothing.
-    ASSERT_TRUE(typeLine(window, "echo three"));
-    ASSERT_TRUE(drav->waitForOutput("ready\none\ntwo\nthree\n")) << drav->collectOutput();
-    EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"echo ready", "echo one", "echo two", "echo three"}));
+    ASSERT_TRUE(typeAndAwait("echo three", "ready\none\ntwo\nthree\n"));
+    EXPECT_EQ(server.receivedCommands(),
+              (std::vector<std::string>{"echo ready", "echo one", "echo two", "echo three"}));
 }
 
 TEST_F(InteractiveWindow, CloseEndsTheRunDuringEndlessOutput)
