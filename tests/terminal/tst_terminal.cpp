@@ -547,16 +547,18 @@ void TerminalTest::serverLineLoadsNothingFromOutside()
     QVERIFY(styleSheet.open(QIODevice::WriteOnly));
     styleSheet.write("p, td { background-color: #FF00FF; color: #FF00FF; }\n");
     styleSheet.close();
-    const QString home = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(directory.path()));
     const OpenedFiles opened(directory.path());
     QVERIFY(opened.valid());
 
+    // A relative name is looked for in the current directory.
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(directory.path());
     terminal->append(QStringLiteral("before\r\n"));
     terminal->append(QString(line).replace(QStringLiteral("%1"), directory.path()) + QStringLiteral("\r\n"));
     terminal->append(QStringLiteral("after\r\n"));
     QCoreApplication::processEvents();
     const QImage shown = view->grab().toImage();
+    // Painted once more: what was not found is not looked for again either.
     view->viewport()->repaint();
     QDir::setCurrent(home);
 
