@@ -2,7 +2,7 @@
 # Regenerates docs/terminal.png, the picture of the interactive window in the
 # README: drav -i against the bundled test server on a virtual X display,
 # showing server output, commands sent (blue), client-command lines carried
-# out (green) and typed lines (red). Needs xvfb-run, xauth and xdotool; builds
+# out (green) and typed lines (red). Needs Xvfb, xauth and xdotool; builds
 # what it runs in build/, configuring build/ with scripts/build.sh first when
 # it is not there.
 set -eu
@@ -12,7 +12,7 @@ if [ "${1:-}" != --on-display ]; then
     [ -f build/CMakeCache.txt ] || sh scripts/build.sh
     cmake --build build --target drav ruzo-test-server grab-window
     mkdir -p docs
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" sh scripts/screenshot.sh --on-display
+    exec sh tests/interactive/on-virtual-display.sh sh scripts/screenshot.sh --on-display
 fi
 
 work=$(mktemp -d)

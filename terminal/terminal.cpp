@@ -2,6 +2,8 @@
 
 #include "common/endofrun.h"
 #include "terminal/historykeys.h"
+#include "terminal/outsideresources.h"
+#include "terminal/wheelguard.h"
 #include "terminal/windowicon.h"
 
 #include <QAction>
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int minimumColumns = 72;
 constexpr int minimumRows = 24;
+// How long a burst of server lines may keep the window from handling input,
+// timers and repaints.
+constexpr int eventIntervalMs = 10;
 
 const QString typedLineFormat = QStringLiteral("COLOR=#FF0000");
 
@@ -34,6 +39,8 @@ Terminal::Terminal(QWidget* parent, const QString& name)
     setMinimumHeight(minimumRows * fontMetrics().height());
     createMenu();
     createCentralBox();
+    batchEnd.setSingleShot(true);
+    connect(&batchEnd, &QTimer::timeout, this, &Terminal::closeBatch);
     show();
 }
 
@@ -52,6 +59,10 @@ void Terminal::createCentralBox()
     textView = new QTextEdit(box);
     textView->setObjectName(QStringLiteral("tv"));
     textView->setReadOnly(true);
+    refuseOutsideResources(textView);
+    // Nothing is ever edited in the view; keeping every line for undo would
+    // only cost time and memory.
+    textView->setUndoRedoEnabled(false);
     layout->addWidget(textView);
 
     commandBox = new QComboBox(box);
@@ -73,17 +84,49 @@ void Terminal::createCentralBox()
     connect(input, &QLineEdit::returnPressed, this, &Terminal::returnPressed);
     connect(commandBox, &QComboBox::textActivated, this, &Terminal::sendLine);
     connect(new HistoryKeys(commandBox), &HistoryKeys::lineChosen, this, &Terminal::sendLine);
+    // Wheel turns over the input line reach the box unless the line edit
+    // takes them, which it does not.
+    new WheelGuard(commandBox);
 }
 
 void Terminal::append(const QString& t)
 {
     QString line = t;
     line.remove(QLatin1Char('\r'));
+    openBatch();
     textView->append(line);
-    // Lets the window and due timers run while a burst of output arrives.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+    if (!sinceEventsHandled.isValid() || sinceEventsHandled.hasExpired(eventIntervalMs))
+        handlePendingEvents();
+}
+
+// The lines go into the document at once, in order with the formatted lines;
+// only their layout waits until the batch is closed.
+void Terminal::openBatch()
+{
+    if (!batch.isNull())
+        return;
+    batch = QTextCursor(textView->document());
+    batch.beginEditBlock();
+    batchEnd.start(0);
+}
+
+void Terminal::closeBatch()
+{
+    if (batch.isNull())
+        return;
+    batchEnd.stop();
+    batch.endEditBlock();
+    batch = QTextCursor();
     QScrollBar* scrollBar = textView->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
+}
+
+// Lets the window and due timers run while a burst of output arrives.
+void Terminal::handlePendingEvents()
+{
+    closeBatch();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+    sinceEventsHandled.start();
 }
 
 void Terminal::appendFormattedLine(const QString& t, const QString& font)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QTextCursor>
+#include <QTimer>
 
 class QComboBox;
 class QTextEdit;
@@ -33,7 +36,16 @@ signals:
 private:
     void createMenu();
     void createCentralBox();
+    void openBatch();
+    void closeBatch();
+    void handlePendingEvents();
 
     QTextEdit* textView;
     QComboBox* commandBox;
+    // Server lines that arrive together are laid out, scrolled to and painted
+    // together: once the event loop gets control back, or before pending
+    // events are handled. Null while no batch is open.
+    QTextCursor batch;
+    QTimer batchEnd;
+    QElapsedTimer sinceEventsHandled;
 };

@@ -9,13 +9,19 @@
 #include "xtools.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace e2e;
 using namespace interactive;
@@ -103,27 +109,76 @@ QImage windowOnceShown(const QString& window, const QString& imageFile, Ink last
     return image;
 }
 
-TEST(InteractiveWindow, TypedLinesGoToTheServerOrRunAndTheViewShowsEachKindInItsColour)
+// Each test runs drav -i with a command file of its own against a test server
+// of its own.
+class InteractiveWindow : public testing::Test
 {
-    const QString missing = missingPrerequisite();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+protected:
+    void SetUp() override
+    {
+        const QString missing = missingPrerequisite();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+
+    // Starts drav on the commands, with the options before the file name,
+    // and waits until it shows its window.
+    testing::AssertionResult startDrav(const QByteArray& commands, const QStringList& options = {})
+    {
+        const QString file = directory.write("start.cmd", commands);
+        const QStringList arguments = QStringList{"-i", "-p", server.portText()} + options + QStringList{file};
+        drav = std::make_unique<DravOnDisplay>(arguments);
+        window = waitForWindowOf(drav->processId(), windowTimeoutMs);
+        if (window.isEmpty())
+            return testing::AssertionFailure() << "drav showed no window; its messages: " << drav->errorOutput();
+        return testing::AssertionSuccess();
+    }
+
+    // Starts drav on a command that makes the server send output lines for
+    // ever, written to a file, and waits until they come.
+    testing::AssertionResult startFlood()
+    {
+        const testing::AssertionResult started = startDrav("flood\n", {"-o", floodOutput()});
+        if (!started)
+            return started;
+        QElapsedTimer clock;
+        clock.start();
+        while (QFileInfo(floodOutput()).size() == 0) {
+            if (clock.elapsed() > replyTimeoutMs)
+                return testing::AssertionFailure() << "no output came";
+            QThread::msleep(pollIntervalMs);
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // Types the line into the window and waits until the whole output so far
+    // is `expected`.
+    testing::AssertionResult typeAndAwait(const QString& line, const std::string& expected)
+    {
+        if (!typeLine(window, line))
+            return testing::AssertionFailure() << "could not type " << line.toStdString();
+        if (!drav->waitForOutput(expected))
+            return testing::AssertionFailure() << "the output is " << drav->collectOutput();
+        return testing::AssertionSuccess();
+    }
+
+    QString floodOutput() const { return directory.filePath("flood.txt"); }
 
     TestServerProcess server;
     const ScratchDirectory directory;
-    const QString commands = directory.write("start.cmd", "echo window ready\n");
-    DravOnDisplay drav({"-i", "-p", server.portText(), commands});
+    std::unique_ptr<DravOnDisplay> drav;
+    QString window;
+};
 
-    const QString window = waitForWindowOf(drav.processId(), windowTimeoutMs);
-    ASSERT_FALSE(window.isEmpty()) << "drav showed no window; its messages: " << drav.errorOutput();
+TEST_F(InteractiveWindow, TypedLinesGoToTheServerOrRunAndTheViewShowsEachKindInItsColour)
+{
+    ASSERT_TRUE(startDrav("echo window ready\n"));
     // The file's command goes out on the greeting: the session is up.
-    ASSERT_TRUE(drav.waitForOutput("window ready\n")) << drav.collectOutput();
+    ASSERT_TRUE(drav->waitForOutput("window ready\n")) << drav->collectOutput();
 
-    ASSERT_TRUE(typeLine(window, "echo typed server command"));
-    ASSERT_TRUE(drav.waitForOutput("window ready\ntyped server command\n")) << drav.collectOutput();
-    ASSERT_TRUE(typeLine(window, "!print typed client command"));
-    ASSERT_TRUE(drav.waitForOutput("window ready\ntyped server command\ntyped client command\n"))
-        << drav.collectOutput();
+    ASSERT_TRUE(typeAndAwait("echo typed server command", "window ready\ntyped server command\n"));
+    ASSERT_TRUE(
+        typeAndAwait("!print typed client command", "window ready\ntyped server command\ntyped client command\n"));
 
     // Top to bottom the view holds: the greeting and the file's command with
     // its reply; the typed server command in red, then as sent in blue, then
@@ -144,10 +199,67 @@ TEST(InteractiveWindow, TypedLinesGoToTheServerOrRunAndTheViewShowsEachKindInIts
     EXPECT_TRUE(red.anyBetween(blue.bottom(), green.top())) << "the typed client command; " << rows;
 
     ASSERT_TRUE(typeLine(window, "!exit 3"));
-    ASSERT_TRUE(drav.waitForExit()) << "drav did not end after !exit";
-    EXPECT_EQ(drav.exitStatus(), 3);
-    EXPECT_EQ(drav.collectOutput(), "window ready\ntyped server command\ntyped client command\n");
+    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after !exit";
+    EXPECT_EQ(drav->exitStatus(), 3);
+    EXPECT_EQ(drav->collectOutput(), "window ready\ntyped server command\ntyped client command\n");
     EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"echo window ready", "echo typed server command"}));
+}
+
+TEST_F(InteractiveWindow, ServerLineNamingAFifoLeavesTheWindowWorking)
+{
+    // Nothing ever writes to the FIFO: opening it to read would block for good.
+    const QString fifo = directory.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::string line = "an image <img src=\"" + fifo.toStdString() + "\"> from the server";
+    ASSERT_TRUE(startDrav(QByteArray::fromStdString("echo " + line + "\n")));
+    ASSERT_TRUE(drav->waitForOutput(line + "\n")) << drav->collectOutput();
+
+    ASSERT_TRUE(typeAndAwait("echo typed after", line + "\ntyped after\n"));
+    EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"echo " + line, "echo typed after"}));
+}
+
+TEST_F(InteractiveWindow, WheelOverTheInputLineSendsNothing)
+{
+    ASSERT_TRUE(startDrav("echo ready\n"));
+    ASSERT_TRUE(drav->waitForOutput("ready\n")) << drav->collectOutput();
+    ASSERT_TRUE(typeAndAwait("echo one", "ready\none\n"));
+    ASSERT_TRUE(typeAndAwait("echo two", "ready\none\ntwo\n"));
+
+    // The input line runs along the bottom of the window.
+    const QSize size = windowSize(window);
+    ASSERT_FALSE(size.isEmpty());
+    const QPoint inputLine(size.width() / 2, size.height() - 20);
+    for (int button : {4, 4, 5, 4, 5, 5})
+        ASSERT_TRUE(clickAt(window, inputLine, button));
+
+    // A line typed after the wheel turns comes next: they sent nothing.
+    ASSERT_TRUE(typeAndAwait("echo three", "ready\none\ntwo\nthree\n"));
+    EXPECT_EQ(server.receivedCommands(),
+              (std::vector<std::string>{"echo ready", "echo one", "echo two", "echo three"}));
+}
+
+TEST_F(InteractiveWindow, CloseEndsTheRunDuringEndlessOutput)
+{
+    ASSERT_TRUE(startFlood());
+
+    // "Close" is the menu bar's only entry, at the window's top left corner.
+    ASSERT_TRUE(clickAt(window, QPoint(20, 8), 1));
+
+    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after Close";
+    EXPECT_EQ(drav->exitStatus(), 0);
+}
+
+TEST_F(InteractiveWindow, TypedLinesGoOutAndExitEndsTheRunDuringEndlessOutput)
+{
+    ASSERT_TRUE(startFlood());
+
+    ASSERT_TRUE(typeLine(window, "echo typed during the flood"));
+    ASSERT_TRUE(server.waitForCommands(2, replyTimeoutMs));
+    EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"flood", "echo typed during the flood"}));
+
+    ASSERT_TRUE(typeLine(window, "!exit 5"));
+    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after !exit";
+    EXPECT_EQ(drav->exitStatus(), 5);
 }
 
 } // namespace

@@ -70,6 +70,28 @@ bool typeLine(const QString& window, const QString& line)
            && xdotool({"key", "Return"}).succeeded;
 }
 
+QSize windowSize(const QString& window)
+{
+    const ToolRun geometry = xdotool({"getwindowgeometry", "--shell", window});
+    if (!geometry.succeeded)
+        return {};
+    QSize size;
+    for (const QString& line : geometry.output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+bool clickAt(const QString& window, QPoint point, int button)
+{
+    return xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()),
+                    "click", QString::number(button)})
+        .succeeded;
+}
+
 QImage grabWindow(const QString& window, const QString& imageFile)
 {
     if (!runTool(QStringLiteral(GRAB_WINDOW_BINARY), {window, imageFile}).succeeded)

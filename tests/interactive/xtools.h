@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 namespace interactive {
@@ -19,6 +21,14 @@ QString waitForWindowOf(qint64 processId, int timeoutMs);
 
 // Focuses the window, types the line and presses Return.
 bool typeLine(const QString& window, const QString& line);
+
+// The window's size; empty when it cannot be found.
+QSize windowSize(const QString& window);
+
+// Moves the pointer to the point, counted from the window's top left corner,
+// and clicks the button there: 1 is the left button, 4 and 5 turn the wheel
+// up and down.
+bool clickAt(const QString& window, QPoint point, int button);
 
 // What the window shows now; a null image when it cannot be grabbed.
 QImage grabWindow(const QString& window, const QString& imageFile);

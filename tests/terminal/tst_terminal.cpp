@@ -4,17 +4,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +47,51 @@ QColor colourOf(const QTextBlock& paragraph)
         colour = pieceColour;
     }
     return colour;
+}
+
+// Tells which files of a directory have been opened since the watch began.
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const QString& directory)
+        : descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(descriptor, QFile::encodeName(directory).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenedFiles() { close(descriptor); }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    bool valid() const { return descriptor >= 0; }
+
+    QStringList names() const
+    {
+        QStringList opened;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = read(descriptor, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opened << (event->len > 0 ? QString::fromLocal8Bit(event->name) : QStringLiteral("."));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opened;
+    }
+
+private:
+    int descriptor;
+};
+
+bool showsColour(const QImage& image, QRgb colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        if (std::find(row, row + rgb.width(), colour) != row + rgb.width())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -63,8 +118,13 @@ private slots:
     void formattedLine();
     void appendShowsTheLineWithoutCarriageReturns_data();
     void appendShowsTheLineWithoutCarriageReturns();
-    void appendScrollsToTheEnd();
-    void appendLetsPendingEventsRun();
+    void burstEndsScrolledToItsLastLine();
+    void pendingEventsRunDuringABurst();
+    void linesStayInTheirOrder();
+    void wheelOverTheInputLineSendsNothing_data();
+    void wheelOverTheInputLineSendsNothing();
+    void serverLineLoadsNothingFromOutside_data();
+    void serverLineLoadsNothingFromOutside();
     void closeRequestOnlyHides();
     // Last: the run can end only once per process.
     void closeEntryEndsTheRunWithStatusZero();
@@ -371,27 +431,141 @@ void TerminalTest::appendShowsTheLineWithoutCarriageReturns()
     QCOMPARE(addedTexts(), QStringList());
 }
 
-void TerminalTest::appendScrollsToTheEnd()
+void TerminalTest::burstEndsScrolledToItsLastLine()
 {
-    for (int i = 0; i < 200; ++i)
-        view->append(QString::number(i));
+    for (int i = 0; i < 100; ++i)
+        terminal->append(QStringLiteral("early %1\r\n").arg(i));
+    QCoreApplication::processEvents();
     QScrollBar* scrollBar = view->verticalScrollBar();
     scrollBar->setValue(0);
 
-    terminal->append(QStringLiteral("last\r\n"));
+    for (int i = 0; i < 100; ++i)
+        terminal->append(QStringLiteral("late %1\r\n").arg(i));
+    QCoreApplication::processEvents();
 
     QVERIFY(scrollBar->maximum() > 0);
     QCOMPARE(scrollBar->value(), scrollBar->maximum());
+    // Laid out in full: the end of the text is in the lower half of the view.
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    const QRect endRect = view->cursorRect(end);
+    QVERIFY(endRect.bottom() <= view->viewport()->height());
+    QVERIFY(endRect.top() > view->viewport()->height() / 2);
 }
 
-void TerminalTest::appendLetsPendingEventsRun()
+void TerminalTest::pendingEventsRunDuringABurst()
 {
+    terminal->append(QStringLiteral("first\r\n"));
     bool timerRan = false;
     QTimer::singleShot(0, this, [&] { timerRan = true; });
 
-    terminal->append(QStringLiteral("OK\r\n"));
+    // The bound only ends a burst that never lets the timer run.
+    QElapsedTimer clock;
+    clock.start();
+    while (!timerRan && !clock.hasExpired(10000))
+        terminal->append(QStringLiteral("OK\r\n"));
 
     QVERIFY(timerRan);
+}
+
+void TerminalTest::linesStayInTheirOrder()
+{
+    terminal->append(QStringLiteral("reply one\r\n"));
+    terminal->appendFormattedLine(QStringLiteral("sent"), QStringLiteral("COLOR=#0000FF"));
+    terminal->append(QStringLiteral("reply two\r\n"));
+    terminal->append(QStringLiteral("reply three\r\n"));
+    terminal->appendFormattedLine(QStringLiteral("carried out"), QStringLiteral("COLOR=#00FF00"));
+    terminal->append(QStringLiteral("reply four\r\n"));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(view->toPlainText(),
+             QStringLiteral("reply one\n\nsent \nreply two\n\nreply three\n\ncarried out \nreply four\n"));
+}
+
+void TerminalTest::wheelOverTheInputLineSendsNothing_data()
+{
+    QTest::addColumn<int>("keyBefore");
+    QTest::addColumn<int>("wheelDelta");
+
+    QTest::newRow("up from the newest entry") << 0 << 120;
+    QTest::newRow("down from an older entry") << int(Qt::Key_Up) << -120;
+}
+
+void TerminalTest::wheelOverTheInputLineSendsNothing()
+{
+    QFETCH(int, keyBefore);
+    QFETCH(int, wheelDelta);
+    enterAll({"one", "two", "three"});
+    if (keyBefore != 0)
+        QTest::keyClick(keyboard(), Qt::Key(keyBefore));
+    added->clear();
+    const int entry = box->currentIndex();
+    const int paragraphsBefore = paragraphCount();
+
+    const QPointF centre = QRectF(box->rect()).center();
+    QWheelEvent wheel(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, wheelDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+
+    QCOMPARE(addedTexts(), QStringList());
+    QCOMPARE(box->currentIndex(), entry);
+    QCOMPARE(box->currentText(), QString());
+    QCOMPARE(paragraphCount(), paragraphsBefore);
+}
+
+void TerminalTest::serverLineLoadsNothingFromOutside_data()
+{
+    QTest::addColumn<QString>("line");
+
+    // %1: a directory holding a magenta image and a style sheet that paints
+    // paragraphs magenta.
+    QTest::newRow("image") << "<img src=\"%1/magenta.png\">";
+    QTest::newRow("image with its size") << "<img src=\"%1/magenta.png\" width=\"40\" height=\"40\">";
+    QTest::newRow("image as a file URL") << "<img src=\"file://%1/magenta.png\">";
+    QTest::newRow("image by a relative name") << "<img src=\"magenta.png\">";
+    QTest::newRow("background of a paragraph")
+        << "<p style=\"background-image: url(%1/magenta.png)\">text</p>";
+    QTest::newRow("background of a table")
+        << "<table background=\"%1/magenta.png\"><tr><td>text</td></tr></table>";
+    QTest::newRow("background of the body") << "<body background=\"%1/magenta.png\">text</body>";
+    QTest::newRow("linked style sheet")
+        << "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1/magenta.css\"></head>"
+           "<body><p>text</p></body></html>";
+    QTest::newRow("imported style sheet") << "<style>@import url(%1/magenta.css);</style><p>text</p>";
+}
+
+void TerminalTest::serverLineLoadsNothingFromOutside()
+{
+    QFETCH(QString, line);
+    const QRgb magenta = qRgb(0xFF, 0x00, 0xFF);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(magenta);
+    QVERIFY(image.save(directory.filePath(QStringLiteral("magenta.png"))));
+    QFile styleSheet(directory.filePath(QStringLiteral("magenta.css")));
+    QVERIFY(styleSheet.open(QIODevice::WriteOnly));
+    styleSheet.write("p, td { background-color: #FF00FF; color: #FF00FF; }\n");
+    styleSheet.close();
+    const OpenedFiles opened(directory.path());
+    QVERIFY(opened.valid());
+
+    // A relative name is looked for in the current directory.
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(directory.path());
+    terminal->append(QStringLiteral("before\r\n"));
+    terminal->append(QString(line).replace(QStringLiteral("%1"), directory.path()) + QStringLiteral("\r\n"));
+    terminal->append(QStringLiteral("after\r\n"));
+    QCoreApplication::processEvents();
+    const QImage shown = view->grab().toImage();
+    // Painted once more: what was not found is not looked for again either.
+    view->viewport()->repaint();
+    QDir::setCurrent(home);
+
+    QVERIFY(!showsColour(shown, magenta));
+    QCOMPARE(opened.names(), QStringList());
+    QVERIFY(view->toPlainText().startsWith(QStringLiteral("before\n")));
+    QVERIFY(view->toPlainText().endsWith(QStringLiteral("after\n")));
 }
 
 void TerminalTest::closeRequestOnlyHides()
