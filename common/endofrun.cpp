@@ -1,6 +1,5 @@
 #include "common/endofrun.h"
 
-#include "common/descriptors.h"
 #include "common/settings.h"
 #include "common/spawnedprocess.h"
 
@@ -31,10 +30,10 @@ constexpr int exitDelayMs = 7000;
 class DescriptorReserve
 {
 public:
-    DescriptorReserve()
+    void take()
     {
         for (int& descriptor : descriptors)
-            descriptor = clearOfStandardStreams(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
 
     void release()
@@ -47,7 +46,7 @@ public:
     }
 
 private:
-    int descriptors[2];  // a pipe's worth
+    int descriptors[2] = {-1, -1};  // a pipe's worth
 };
 
 DescriptorReserve descriptorReserve;
@@ -78,6 +77,11 @@ int statusAfterFlushing(int status)
 {
     flushStreams();
     return status == 0 && outputFailed() ? outputFailureStatus : status;
+}
+
+void reserveDescriptorsForTheEnd()
+{
+    descriptorReserve.take();
 }
 
 bool endRequested()

@@ -13,6 +13,10 @@ extern int exitStatus;
 // kills it after 5 s and ends the program once it has gone (7 s at the latest).
 void terminateSession(int status);
 
+// Holds two descriptors that the end of the run gives back, so that it never
+// runs out of them. Call once the standard streams are in place.
+void reserveDescriptorsForTheEnd();
+
 // True once an end of the run has been requested: work that could go on for
 // ever (a flood of server output) stops and hands control back. Safe to call
 // from a signal handler.

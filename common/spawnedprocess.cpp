@@ -1,6 +1,5 @@
 #include "common/spawnedprocess.h"
 
-#include "common/descriptors.h"
 
 #include <cerrno>
 #include <csignal>
@@ -87,14 +86,12 @@ std::unique_ptr<SpawnedProcess> SpawnedProcess::start(const QByteArray& program,
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0)
         return nullptr;
-    for (int& end : input)
-        end = clearOfStandardStreams(end);
     const SpawnSetup setup(input[0]);
     const ArgumentVector argv(program, arguments);
     pid_t pid = 0;
     const bool started = ::posix_spawnp(&pid, program.constData(), &setup.actions, &setup.attributes, argv.data(), environ) == 0;
     ::close(input[0]);
-    const int pidDescriptor = started ? clearOfStandardStreams(::pidfd_open(pid, 0)) : -1;
+    const int pidDescriptor = started ? ::pidfd_open(pid, 0) : -1;
     if (pidDescriptor >= 0)
         return std::unique_ptr<SpawnedProcess>(new SpawnedProcess(pid, pidDescriptor, input[1]));
     if (started) {

@@ -1,6 +1,5 @@
 #include "common/terminationsignals.h"
 
-#include "common/descriptors.h"
 #include "common/endofrun.h"
 
 #include <QCoreApplication>
@@ -58,8 +57,6 @@ void catchTerminationSignals()
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    for (int& end : signalPipe)
-        end = clearOfStandardStreams(end);
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     // Restarted calls: the handler must not make a read or write elsewhere fail.

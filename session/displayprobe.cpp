@@ -41,19 +41,29 @@ bool platformIsX11Only(int argc, char** argv)
 
 } // namespace
 
-bool displayAvailable(int argc, char** argv)
+DisplayProbe::DisplayProbe(int argc, char** argv)
 {
     if (!platformIsX11Only(argc, argv))
-        return true;
+        return;
     QByteArray display = optionValue(argc, argv, "display");
     if (display.isEmpty())
         display = qgetenv("DISPLAY");
-    xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!opened) {
+    connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    available = xcb_connection_has_error(connection) == 0;
+    if (!available) {
         const QString name = display.isEmpty() ? clientTr("(DISPLAY is not set)") : fromLocaleBytes(display);
         writeMessage(clientTr("Cannot connect to X server %1!\n").arg(name));
     }
-    return opened;
+}
+
+DisplayProbe::~DisplayProbe()
+{
+    release();
+}
+
+void DisplayProbe::release()
+{
+    if (connection)
+        xcb_disconnect(connection);
+    connection = nullptr;
 }

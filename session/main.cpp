@@ -41,12 +41,14 @@ void openWindow(Client* client)
 int main(int argc, char** argv)
 {
     prepareStandardStreams();
+    reserveDescriptorsForTheEnd();
     catchTerminationSignals();
     // The locale decides how words, names and messages are encoded from the
     // first message on; the application object would take it only later.
     std::setlocale(LC_ALL, "");
     useLocaleEncoding();
-    if (!displayAvailable(argc, argv))
+    DisplayProbe display(argc, argv);
+    if (!display.displayAvailable())
         return 1;
     // Qt's own event dispatcher rather than glib's: it needs fewer system
     // calls to wake up, which a lock-step exchange pays once per command. The
@@ -56,6 +58,7 @@ int main(int argc, char** argv)
     if (!dispatcherChosen)
         qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
+    display.release();
     if (!dispatcherChosen)
         qunsetenv("QT_NO_GLIB");
     endRunOnCaughtSignals();

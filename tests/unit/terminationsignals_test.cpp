@@ -2,6 +2,7 @@
 // run, and what must not. Each case runs in a child process of its own,
 // which the signal handlers and the end of the run may end.
 
+#include "common/output.h"
 #include "common/terminationsignals.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,15 @@ TEST(TerminationSignalsDeathTest, SignalIgnoredFromTheStartStaysIgnored)
 }
 
 // With standard input and output closed, a pipe made then would get their
-// numbers, and output would be read back as caught signals.
+// numbers, and output would be read back as caught signals; the program holds
+// them first.
 TEST(TerminationSignalsDeathTest, OutputWithClosedStandardStreamsIsNoSignal)
 {
     EXPECT_EXIT(
         {
             ::close(STDIN_FILENO);
             ::close(STDOUT_FILENO);
+            prepareStandardStreams();
             catchTerminationSignals();
             [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, "x", 1);
             endWithWaitingSignal();
