@@ -45,12 +45,6 @@ bool conditionHolds(const QStringList& words)
     return false;
 }
 
-// printf's %g: six significant digits.
-QString loopValueText(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 } // namespace
 
 void Interpreter::conditionalCommand(const ClientCommand& cmd)
@@ -102,7 +96,7 @@ void Interpreter::forCommand(const ClientCommand& cmd)
     variables.setValue(QLatin1Char('{') + name + QLatin1Char('}'), cmd.words.at(2));
 
     const double next = first + step;
-    const QString nextText = loopValueText(next);
+    const QString nextText = sixDigitText(next);
     if (leadingNumber(nextText) == first) {
         // Six digits cannot tell the next value from this one: counting on
         // would repeat this value for ever, so this pass is the last. That is

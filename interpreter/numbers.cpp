@@ -5,6 +5,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -23,6 +24,18 @@ double leadingNumber(const QString& word)
     // other character that cannot belong to one.
     const QByteArray bytes = word.toLatin1();
     return strtod_l(bytes.constData(), nullptr, cNumericLocale());
+}
+
+QString sixDigitText(double value)
+{
+    // Qt's own 'g' formatting rounds an exact tie away from zero; the C
+    // library rounds it to even, and loop values are meant to read as printf
+    // writes them.
+    char text[32];
+    const locale_t previous = uselocale(cNumericLocale());
+    const int length = std::snprintf(text, sizeof text, "%g", value);
+    uselocale(previous);
+    return QString::fromLatin1(text, length);
 }
 
 int pauseMilliseconds(double seconds)
