@@ -2,6 +2,7 @@
 
 #include "common/settings.h"
 #include "interpreter/inputblock.h"
+#include "interpreter/regexpreplacement.h"
 
 #include <QRegExp>
 
@@ -56,8 +57,8 @@ void Interpreter::listFunctions() const
     }
 }
 
-// Qt 3 regular expressions: greedy, case-sensitive, "\1" to "\9" in the
-// replacement; the current instance is changed in place.
+// Qt 3 regular expressions: greedy and case-sensitive; the current instance
+// is changed in place.
 void Interpreter::replaceCommand(const ClientCommand& cmd)
 {
     if (cmd.count() < 3)
@@ -72,5 +73,5 @@ void Interpreter::replaceCommand(const ClientCommand& cmd)
         return;
     }
     QString& value = variable->first();
-    value = expression.replaceIn(value, replacement);
+    value = replaceMatches(expression, value, replacement);
 }
