@@ -4,7 +4,8 @@
 // every part of drav may read. Only the command line and the end of the run
 // change them.
 
-#include <QRegExp>
+#include "common/patterns.h"
+
 #include <QString>
 #include <QTextStream>
 
@@ -26,10 +27,10 @@ extern const QString negativeReply;
 extern QTextStream messageStream;
 extern QString programVersion;
 extern QString programDate;
-extern const QRegExp identifierPattern;
-extern const QRegExp beginPattern;
-extern const QRegExp endPattern;
-extern const QRegExp elsePattern;
+extern const IdentifierPattern identifierPattern;
+extern const MarkerPattern beginPattern;
+extern const MarkerPattern endPattern;
+extern const MarkerPattern elsePattern;
 
 // Standard output, or the -o file; null until the entry point creates it.
 extern QTextStream* outputStream;

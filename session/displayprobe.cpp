@@ -3,6 +3,7 @@
 #include "common/settings.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <cstring>
