@@ -12,18 +12,6 @@ QString keyOf(const QString& name)
 
 } // namespace
 
-// One pass in key order: a value is inserted literally and is searched again
-// only by the keys that come after the one that inserted it.
-QString Interpreter::substitute(const QString& text) const
-{
-    if (variables.isEmpty() || !text.contains(QLatin1Char('{')))
-        return text;
-    QString result = text;
-    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-        result.replace(it.key(), it.value().first());
-    return result;
-}
-
 bool Interpreter::assignVariable(const QString& spec, bool newInstance)
 {
     const qsizetype equals = spec.indexOf(QLatin1Char('='));
