@@ -47,7 +47,7 @@ QString InputBlock::readLine()
     if (atEnd())
         return QString();
     if (!pending.isEmpty())
-        return pending.takeFirst();
+        return pending.takeLast();
     QString line = fromLocaleBytes(reader->readLine());
     if (line.isNull())
         line = QLatin1String("");
@@ -75,12 +75,13 @@ QStringList InputBlock::readCommandBlock()
 
 void InputBlock::unreadLine(const QString& line)
 {
-    pending.prepend(line);
+    pending.append(line);
 }
 
 void InputBlock::insertLines(const QStringList& lines)
 {
-    pending = lines + pending;
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        pending.append(*line);
 }
 
 int InputBlock::currentLineNumber() const
@@ -93,7 +94,7 @@ QString InputBlock::currentFileName() const
     return name;
 }
 
-QStringList& InputBlock::pendingLines()
+QStringList InputBlock::pendingLines() const
 {
-    return pending;
+    return QStringList(pending.crbegin(), pending.crend());
 }

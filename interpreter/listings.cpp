@@ -34,7 +34,7 @@ void Interpreter::listBlocks() const
 {
     for (qsizetype index = 0; index < blocks.size(); ++index) {
         InputBlock* block = blocks.at(index);
-        const QStringList& pending = block->pendingLines();
+        const QStringList pending = block->pendingLines();
         writeOutput(clientTr("Block %1: file=%2 line=%3 pending=%4\n")
                         .arg(QString::number(index), block->currentFileName(),
                              QString::number(block->currentLineNumber()), QString::number(pending.size())),
