@@ -63,7 +63,7 @@ void Interpreter::replaceCommand(const ClientCommand& cmd)
 {
     if (cmd.count() < 3)
         return;
-    const auto variable = variables.find(QLatin1Char('{') + cmd.words.at(1) + QLatin1Char('}'));
+    const auto variable = variables.find(VariableStore::keyOf(cmd.words.at(1)));
     if (variable == variables.end())
         return;
     const QString replacement = cmd.count() >= 4 ? cmd.words.at(3) : QStringLiteral(" ");
