@@ -80,6 +80,13 @@ void InputBlock::unreadLine(const QString& line)
 
 void InputBlock::insertLines(const QStringList& lines)
 {
+    // Room for all the lines in one step, and in proportion to what the list
+    // holds, so that a function body takes no more room than it needs and a
+    // loop putting its body back again and again still appends in constant
+    // time.
+    const qsizetype needed = pending.size() + lines.size();
+    if (needed > pending.capacity())
+        pending.reserve(qMax(needed, 2 * pending.capacity()));
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)
         pending.append(*line);
 }
