@@ -313,34 +313,23 @@ TEST_F(InterpreterTest, InnerLoopRunsToItsEndOnEveryOuterPass)
     EXPECT_EQ(printed(), "1a\n1b\n2a\n2b\n");
 }
 
-struct StuckLoopCase
-{
-    const char* name;
-    QString loopLine;
-    QString output;
-    QString messages;
-};
-
-class StuckLoop : public InterpreterTest, public testing::WithParamInterface<StuckLoopCase>
-{
-};
-
 // When six digits cannot tell the next value from this one, the loop must not
 // count on with the same value for ever.
+using StuckLoop = ScriptTest;
+
 TEST_P(StuckLoop, EndsAndSaysSo)
 {
-    runScript(GetParam().loopLine + QStringLiteral("\n!print {i}\n!print after\n"));
-
-    EXPECT_EQ(printed(), GetParam().output);
-    EXPECT_EQ(messages(), GetParam().messages);
+    runRow();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, StuckLoop,
-    testing::Values(StuckLoopCase{"BeyondSixDigits", "!for i 999999 1000005", "999999\n1e+06\nafter\n",
-                                  "Loop variable i cannot count on from 1e+06: !for i 1e+06 1000005 \n"},
-                    StuckLoopCase{"TieRoundedBackToTheSameValue", "!for i 123456 123458 0.5", "123456\nafter\n",
-                                  "Loop variable i cannot count on from 123456: !for i 123456 123458 0.5\n"}),
+    testing::Values(ScriptCase{"BeyondSixDigits", "!for i 999999 1000005\n!print {i}\n!print after\n",
+                               "999999\n1e+06\nafter\n",
+                               "Loop variable i cannot count on from 1e+06: !for i 1e+06 1000005 \n"},
+                    ScriptCase{"TieRoundedBackToTheSameValue", "!for i 123456 123458 0.5\n!print {i}\n!print after\n",
+                               "123456\nafter\n",
+                               "Loop variable i cannot count on from 123456: !for i 123456 123458 0.5\n"}),
     CaseName());
 
 TEST_F(InterpreterTest, LoopOnTheLastLineSetsNothing)
