@@ -105,3 +105,11 @@ QStringList InputBlock::pendingLines() const
 {
     return QStringList(pending.crbegin(), pending.crend());
 }
+
+void InputBlock::releaseUnusedRoom()
+{
+    // Only when the room is several times what is held, so that a block that
+    // keeps putting lines back is not made to grow again every time.
+    if (pending.capacity() > 4 * pending.size())
+        pending.squeeze();
+}

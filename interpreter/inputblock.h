@@ -34,6 +34,8 @@ public:
     QString currentFileName() const;
     // The pending lines, the next one first.
     QStringList pendingLines() const;
+    // Gives back room for pending lines that the block is far from using.
+    void releaseUnusedRoom();
 
 signals:
     void lineNumber(int lineno);
