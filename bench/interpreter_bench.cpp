@@ -29,13 +29,8 @@ class ScriptRunner : public Interpreter
 public:
     int run(const QString& fileName)
     {
-        addArgument(fileName);
-        return serveToTheEnd();
-    }
-
-    int serveToTheEnd()
-    {
         int serverCommands = 0;
+        addArgument(fileName);
         while (!command.isNull()) {
             ++serverCommands;
             command = QString();
@@ -68,44 +63,21 @@ QString writeScript(const QTemporaryDir& dir, const QByteArray& text)
     return path;
 }
 
-// Seconds per item, shown next to the rate.
-benchmark::Counter timePer(int64_t items)
-{
-    return benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// Output goes to a buffer that is rewound after every run.
-class OutputSink
-{
-public:
-    OutputSink()
-    {
-        buffer.open(QIODevice::WriteOnly);
-        outputStream = &stream;
-    }
-    ~OutputSink() { outputStream = nullptr; }
-    void rewind()
-    {
-        stream.flush();
-        buffer.seek(0);
-    }
-
-private:
-    QBuffer buffer;
-    QTextStream stream{&buffer};
-};
-
 void runScript(benchmark::State& state, const QByteArray& script, qint64 linesPerRun)
 {
     QTemporaryDir dir;
     const QString path = writeScript(dir, script);
-    OutputSink sink;
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QTextStream output(&sink);
+    outputStream = &output;
     for (auto _ : state) {
         ScriptRunner runner;
         benchmark::DoNotOptimize(runner.run(path));
-        sink.rewind();
+        sink.seek(0);
     }
     state.SetItemsProcessed(state.iterations() * linesPerRun);
+    outputStream = nullptr;
 }
 
 void BM_Substitute(benchmark::State& state)
@@ -144,6 +116,12 @@ void BM_ForLoop(benchmark::State& state)
     runScript(state, script, passes * 2);
 }
 BENCHMARK(BM_ForLoop)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Seconds per item, shown next to the rate.
+benchmark::Counter timePer(int64_t items)
+{
+    return benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 // A loop at the front of a block that holds many more lines: the cost of a
 // pass should not depend on how many lines wait behind the loop. The server
