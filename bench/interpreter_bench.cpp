@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <optional>
 
 #include <sys/resource.h>
@@ -179,16 +180,19 @@ void BM_ServerCommands(benchmark::State& state)
 }
 BENCHMARK(BM_ServerCommands)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The peak resident memory, in kilobytes, of a child process that runs the
-// script to its end. The child starts as a copy of this process, so only the
-// difference between two such children means anything.
+// Given this option and a file name, the program runs that script to its end
+// and exits, so that each peak-memory figure comes from a fresh process.
+const char runScriptOption[] = "--run-script";
+
+// The peak resident memory, in kilobytes, of a fresh process of this program
+// that runs the script.
 long childPeakKilobytes(const QString& path)
 {
+    const QByteArray fileName = QFile::encodeName(path);
     const pid_t child = fork();
     if (child == 0) {
-        ScriptRunner runner;
-        runner.run(path);
-        _exit(0);
+        execl("/proc/self/exe", "interpreter_bench", runScriptOption, fileName.constData(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     int status = 0;
     rusage usage{};
@@ -230,6 +234,11 @@ BENCHMARK(BM_PeakMemoryOfRecursion)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], runScriptOption) == 0) {
+        ScriptRunner runner;
+        runner.run(QFile::decodeName(argv[2]));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
