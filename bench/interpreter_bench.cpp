@@ -191,7 +191,8 @@ long childPeakKilobytes(const QString& path)
     const QByteArray fileName = QFile::encodeName(path);
     const pid_t child = fork();
     if (child == 0) {
-        execl("/proc/self/exe", "interpreter_bench", runScriptOption, fileName.constData(), static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "interpreter_bench", runScriptOption, fileName.constData(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

@@ -93,7 +93,8 @@ TEST_F(InterpreterTest, SubstitutionGivesWhatThePassOverEveryKeyGives)
 {
     std::mt19937 random(1103);
     const QStringList names = {"a", "b", "c", "ab", "a_", "aB", "A", "Z", "a1", "x", "xy", "y", "by"};
-    const QStringList fragments = {"{", "}", "a", "b", "c", "x", "y", "_", "1", "B", "{a}", "{b", "ab}", "{x", "y}", " ", "{{"};
+    const QStringList fragments = {"{", "}", "a", "b", "c", "x", "y", "_", "1",
+                                   "B", "{a}", "{b", "ab}", "{x", "y}", " ", "{{"};
     const auto randomText = [&](unsigned maxFragments) {
         QString text;
         for (unsigned n = random() % (maxFragments + 1); n > 0; --n)
