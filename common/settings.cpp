@@ -1,3 +1,4 @@
+#include "common/output.h"
 #include "common/settings.h"
 
 #include "common/localeencoding.h"
@@ -25,10 +26,10 @@ const QString negativeReply = QStringLiteral("KO");
 QTextStream messageStream(stderr, QIODevice::WriteOnly);
 QString programVersion;
 QString programDate;
-const QRegExp identifierPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*"));
-const QRegExp beginPattern(QStringLiteral("[ \t]*![ \t]*begin.*"));
-const QRegExp endPattern(QStringLiteral("[ \t]*![ \t]*end.*"));
-const QRegExp elsePattern(QStringLiteral("[ \t]*![ \t]*else.*"));
+const IdentifierPattern identifierPattern;
+const MarkerPattern beginPattern("begin");
+const MarkerPattern endPattern("end");
+const MarkerPattern elsePattern("else");
 
 QString clientTr(const char* text)
 {

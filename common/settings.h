@@ -4,10 +4,8 @@
 // every part of drav may read. Only the command line and the end of the run
 // change them.
 
-// The output stream: writeOutput and its kin.
-#include "common/output.h"
+#include "common/patterns.h"
 
-#include <QRegExp>
 #include <QString>
 #include <QTextStream>
 
@@ -29,10 +27,10 @@ extern const QString negativeReply;
 extern QTextStream messageStream;
 extern QString programVersion;
 extern QString programDate;
-extern const QRegExp identifierPattern;
-extern const QRegExp beginPattern;
-extern const QRegExp endPattern;
-extern const QRegExp elsePattern;
+extern const IdentifierPattern identifierPattern;
+extern const MarkerPattern beginPattern;
+extern const MarkerPattern endPattern;
+extern const MarkerPattern elsePattern;
 
 // Message texts are translatable in the context "Client"; no translation is
 // installed, so they come out as written.

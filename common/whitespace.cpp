@@ -1,5 +1,7 @@
 #include "common/whitespace.h"
 
+#include <QVarLengthArray>
+
 bool isWhiteSpace(QChar c)
 {
     const char16_t code = c.unicode();
@@ -15,7 +17,7 @@ bool isWhiteSpace(QChar c)
     }
 }
 
-QString stripWhiteSpace(const QString& text)
+QStringView stripWhiteSpace(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -23,24 +25,37 @@ QString stripWhiteSpace(const QString& text)
         ++begin;
     while (end > begin && isWhiteSpace(text.at(end - 1)))
         --end;
-    if (begin == 0 && end == text.size())
-        return text;
     return text.sliced(begin, end - begin);
+}
+
+QString stripWhiteSpace(const QString& text)
+{
+    const QStringView stripped = stripWhiteSpace(QStringView(text));
+    if (stripped.size() == text.size())
+        return text;
+    return stripped.toString();
 }
 
 QStringList splitWords(const QString& text)
 {
-    QStringList words;
-    const qsizetype size = text.size();
+    // The words are found first, so that the list is allocated once.
+    QVarLengthArray<QStringView, 16> found;
+    const QStringView view(text);
+    const qsizetype size = view.size();
     qsizetype i = 0;
     for (;;) {
-        while (i < size && isWhiteSpace(text.at(i)))
+        while (i < size && isWhiteSpace(view.at(i)))
             ++i;
         if (i == size)
-            return words;
+            break;
         const qsizetype start = i;
-        while (i < size && !isWhiteSpace(text.at(i)))
+        while (i < size && !isWhiteSpace(view.at(i)))
             ++i;
-        words.append(text.sliced(start, i - start));
+        found.append(view.sliced(start, i - start));
     }
+    QStringList words;
+    words.reserve(found.size());
+    for (const QStringView word : found)
+        words.append(word.toString());
+    return words;
 }

@@ -8,11 +8,14 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 bool isWhiteSpace(QChar c);
 
-// The text without white space at either end.
+// The text without white space at either end; the text itself, not a copy,
+// when there is none.
 QString stripWhiteSpace(const QString& text);
+QStringView stripWhiteSpace(QStringView text);
 
 // The pieces of the text between runs of white space; never an empty piece.
 QStringList splitWords(const QString& text);

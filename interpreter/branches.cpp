@@ -4,6 +4,8 @@
 #include "interpreter/inputblock.h"
 #include "interpreter/numbers.h"
 
+#include <initializer_list>
+
 // Conditions and loops never run a body themselves: they put lines back in
 // front of the current block's pending lines, and the input loop reads them.
 // A loop turns by putting back its body, the line that stands for the loop,
@@ -45,10 +47,19 @@ bool conditionHolds(const QStringList& words)
     return false;
 }
 
-// printf's %g: six significant digits.
-QString loopValueText(double value)
+// The words with one blank between each two, an empty word included; built
+// in one piece, as a loop turns on every pass.
+QString joinedWithBlanks(std::initializer_list<QStringView> words)
 {
-    return QString::number(value, 'g', 6);
+    qsizetype size = 0;
+    for (const QStringView word : words)
+        size += word.size() + 1;
+    QString line;
+    line.reserve(size);
+    for (const QStringView word : words)
+        line.append(word).append(QLatin1Char(' '));
+    line.chop(1);
+    return line;
 }
 
 } // namespace
@@ -99,10 +110,10 @@ void Interpreter::forCommand(const ClientCommand& cmd)
     const bool passRuns = !body.isEmpty() && ((step > 0 && first <= limit) || (step < 0 && first >= limit));
     if (!passRuns)
         return;
-    variables.setValue(QLatin1Char('{') + name + QLatin1Char('}'), cmd.words.at(2));
+    variables.setValue(VariableStore::keyOf(name), cmd.words.at(2));
 
     const double next = first + step;
-    const QString nextText = loopValueText(next);
+    const QString nextText = sixDigitText(next);
     if (leadingNumber(nextText) == first) {
         // Six digits cannot tell the next value from this one: counting on
         // would repeat this value for ever, so this pass is the last. That is
@@ -112,7 +123,7 @@ void Interpreter::forCommand(const ClientCommand& cmd)
             writeMessage(clientTr("Loop variable %1 cannot count on from %2: %3\n").arg(name, cmd.words.at(2), cmd.rawLine));
         return;
     }
-    repeatBody(body, QStringLiteral("!for %1 %2 %3 %4").arg(name, nextText, cmd.words.at(3), stepWord));
+    repeatBody(body, joinedWithBlanks({u"!for", name, nextText, cmd.words.at(3), stepWord}));
 }
 
 void Interpreter::foreachCommand(const ClientCommand& cmd)
@@ -123,7 +134,7 @@ void Interpreter::foreachCommand(const ClientCommand& cmd)
     const QStringList body = currentBlock()->readCommandBlock();
     if (body.isEmpty())
         return;
-    variables.setValue(QLatin1Char('{') + name + QLatin1Char('}'), cmd.words.at(2));
+    variables.setValue(VariableStore::keyOf(name), cmd.words.at(2));
     if (cmd.count() == 3) {
         currentBlock()->insertLines(body);
         return;

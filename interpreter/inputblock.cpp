@@ -47,7 +47,7 @@ QString InputBlock::readLine()
     if (atEnd())
         return QString();
     if (!pending.isEmpty())
-        return pending.takeFirst();
+        return pending.takeLast();
     QString line = fromLocaleBytes(reader->readLine());
     if (line.isNull())
         line = QLatin1String("");
@@ -75,12 +75,20 @@ QStringList InputBlock::readCommandBlock()
 
 void InputBlock::unreadLine(const QString& line)
 {
-    pending.prepend(line);
+    pending.append(line);
 }
 
 void InputBlock::insertLines(const QStringList& lines)
 {
-    pending = lines + pending;
+    // Room for all the lines in one step, and in proportion to what the list
+    // holds, so that a function body takes no more room than it needs and a
+    // loop putting its body back again and again still appends in constant
+    // time.
+    const qsizetype needed = pending.size() + lines.size();
+    if (needed > pending.capacity())
+        pending.reserve(qMax(needed, 2 * pending.capacity()));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        pending.append(*line);
 }
 
 int InputBlock::currentLineNumber() const
@@ -93,7 +101,15 @@ QString InputBlock::currentFileName() const
     return name;
 }
 
-QStringList& InputBlock::pendingLines()
+QStringList InputBlock::pendingLines() const
 {
-    return pending;
+    return QStringList(pending.crbegin(), pending.crend());
+}
+
+void InputBlock::releaseUnusedRoom()
+{
+    // Only when the room is several times what is held, so that a block that
+    // keeps putting lines back is not made to grow again every time.
+    if (pending.capacity() > 4 * pending.size())
+        pending.squeeze();
 }

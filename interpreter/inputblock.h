@@ -32,13 +32,19 @@ public:
     void insertLines(const QStringList& lines);
     int currentLineNumber() const;
     QString currentFileName() const;
-    QStringList& pendingLines();
+    // The pending lines, the next one first.
+    QStringList pendingLines() const;
+    // Gives back room for pending lines that the block is far from using.
+    void releaseUnusedRoom();
 
 signals:
     void lineNumber(int lineno);
     void fileName(const QString& name);
 
 private:
+    // The pending lines with the next one last: lines go back and come out at
+    // the same end, so a loop that puts its body back on every pass moves none
+    // of the lines waiting behind it.
     QStringList pending;
     QString name;
     std::unique_ptr<LineReader> ownReader;

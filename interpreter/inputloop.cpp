@@ -8,6 +8,10 @@ void Interpreter::createBlock(const QString& fileName)
     if (debugLevel > 1)
         writeMessage(clientTr("Creating block %1.\n").arg(blocks.size()));
     auto* block = new InputBlock(fileName);
+    // The block beneath waits until this one is used up, perhaps through a
+    // long chain of calls, one block for each.
+    if (!blocks.isEmpty())
+        currentBlock()->releaseUnusedRoom();
     blocks.prepend(block);
     connect(block, &InputBlock::lineNumber, this, &Interpreter::setLineNumber);
     connect(block, &InputBlock::fileName, this, &Interpreter::setFileName);

@@ -1,7 +1,9 @@
 #include "interpreter/interpreter.h"
 
+#include "common/output.h"
 #include "common/settings.h"
 #include "interpreter/inputblock.h"
+#include "interpreter/regexpreplacement.h"
 
 #include <QRegExp>
 
@@ -33,7 +35,7 @@ void Interpreter::listBlocks() const
 {
     for (qsizetype index = 0; index < blocks.size(); ++index) {
         InputBlock* block = blocks.at(index);
-        const QStringList& pending = block->pendingLines();
+        const QStringList pending = block->pendingLines();
         writeOutput(clientTr("Block %1: file=%2 line=%3 pending=%4\n")
                         .arg(QString::number(index), block->currentFileName(),
                              QString::number(block->currentLineNumber()), QString::number(pending.size())),
@@ -56,13 +58,13 @@ void Interpreter::listFunctions() const
     }
 }
 
-// Qt 3 regular expressions: greedy, case-sensitive, "\1" to "\9" in the
-// replacement; the current instance is changed in place.
+// Qt 3 regular expressions: greedy and case-sensitive; the current instance
+// is changed in place.
 void Interpreter::replaceCommand(const ClientCommand& cmd)
 {
     if (cmd.count() < 3)
         return;
-    const auto variable = variables.find(QLatin1Char('{') + cmd.words.at(1) + QLatin1Char('}'));
+    const auto variable = variables.find(VariableStore::keyOf(cmd.words.at(1)));
     if (variable == variables.end())
         return;
     const QString replacement = cmd.count() >= 4 ? cmd.words.at(3) : QStringLiteral(" ");
@@ -72,5 +74,5 @@ void Interpreter::replaceCommand(const ClientCommand& cmd)
         return;
     }
     QString& value = variable->first();
-    value = expression.replaceIn(value, replacement);
+    value = replaceMatches(expression, value, replacement);
 }

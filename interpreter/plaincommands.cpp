@@ -1,6 +1,8 @@
 #include "interpreter/interpreter.h"
 
 #include "common/endofrun.h"
+#include "common/localeencoding.h"
+#include "common/output.h"
 #include "common/settings.h"
 #include "interpreter/linereader.h"
 #include "interpreter/numbers.h"
@@ -11,17 +13,18 @@ namespace {
 
 constexpr int defaultPauseMs = 1000;
 
-// One answer line from standard input: CRs are skipped, LF ends it, and every
-// other byte is taken as the Latin-1 character of the same code.
+// One answer line from standard input: CRs are skipped and LF ends it. Its
+// bytes are decoded as script lines are, so that a typed answer and the same
+// text in a command file are the same text.
 QString readAnswer()
 {
     LineReader& input = LineReader::standardInput();
-    QString answer;
+    QByteArray answer;
     for (int byte = input.readByte(); byte >= 0 && byte != '\n'; byte = input.readByte()) {
         if (byte != '\r')
-            answer.append(QChar(byte));
+            answer.append(static_cast<char>(byte));
     }
-    return answer;
+    return fromLocaleBytes(answer);
 }
 
 } // namespace

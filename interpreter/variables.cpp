@@ -3,46 +3,26 @@
 #include "common/settings.h"
 #include "common/whitespace.h"
 
-namespace {
-
-QString keyOf(const QString& name)
-{
-    return QLatin1Char('{') + name + QLatin1Char('}');
-}
-
-} // namespace
-
-// One pass in key order: a value is inserted literally and is searched again
-// only by the keys that come after the one that inserted it.
-QString Interpreter::substitute(const QString& text) const
-{
-    if (variables.isEmpty() || !text.contains(QLatin1Char('{')))
-        return text;
-    QString result = text;
-    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-        result.replace(it.key(), it.value().first());
-    return result;
-}
-
 bool Interpreter::assignVariable(const QString& spec, bool newInstance)
 {
     const qsizetype equals = spec.indexOf(QLatin1Char('='));
     if (equals < 0)
         return false;
-    const QString name = stripWhiteSpace(spec.left(equals));
-    if (name.isEmpty() || !identifierPattern.exactMatch(name))
+    const QStringView name = stripWhiteSpace(QStringView(spec).first(equals));
+    if (!identifierPattern.exactMatch(name))
         return false;
-    const QString value = stripWhiteSpace(spec.mid(equals + 1));
+    const QString key = VariableStore::keyOf(name);
+    const QString value = stripWhiteSpace(QStringView(spec).sliced(equals + 1)).toString();
     if (newInstance)
-        variables.newInstance(keyOf(name), value);
+        variables.newInstance(key, value);
     else
-        variables.setValue(keyOf(name), value);
+        variables.setValue(key, value);
     return true;
 }
 
 bool Interpreter::deleteVariable(const QString& name)
 {
-    const QString key = keyOf(stripWhiteSpace(name));
+    const QString key = VariableStore::keyOf(stripWhiteSpace(QStringView(name)));
     if (!variables.contains(key))
         return false;
     variables.deleteInstance(key);

@@ -1,5 +1,13 @@
 #include "interpreter/variablestore.h"
 
+QString VariableStore::keyOf(QStringView name)
+{
+    QString key;
+    key.reserve(name.size() + 2);
+    key.append(QLatin1Char('{')).append(name).append(QLatin1Char('}'));
+    return key;
+}
+
 void VariableStore::newInstance(const QString& key, const QString& value)
 {
     (*this)[key].prepend(value);

@@ -4,6 +4,7 @@
 #include "common/settings.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <cstring>

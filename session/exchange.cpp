@@ -1,6 +1,7 @@
 #include "session/client.h"
 
 #include "common/endofrun.h"
+#include "common/output.h"
 #include "common/settings.h"
 #include "common/whitespace.h"
 #include "interpreter/inputblock.h"

@@ -1,5 +1,6 @@
 #include "common/endofrun.h"
 #include "common/localeencoding.h"
+#include "common/output.h"
 #include "common/settings.h"
 #include "common/spawnedprocess.h"
 #include "common/terminationsignals.h"

@@ -1,5 +1,6 @@
 #include "session/options.h"
 
+#include "common/output.h"
 #include "common/settings.h"
 #include "session/usage.h"
 

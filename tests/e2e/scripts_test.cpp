@@ -105,6 +105,7 @@ struct PromptCase
     QByteArray typed;            // standard input
     std::string command;         // what "echo hello {ANSWER}" became
     std::string output;
+    const char* locale = "C";
 };
 
 void PrintTo(const PromptCase& prompt, std::ostream* stream)
@@ -120,7 +121,9 @@ TEST_P(Prompt, ReadsItsAnswerFromStandardInput)
 {
     const PromptCase& prompt = GetParam();
     files.write("main.cmd", "!prompt Name:\necho hello {ANSWER}\n");
-    const RunResult result = runDrav(runWith(prompt.wordsBefore + QStringList{"main.cmd"}, prompt.typed));
+    DravRun run = runWith(prompt.wordsBefore + QStringList{"main.cmd"}, prompt.typed);
+    run.environment = QStringList{QStringLiteral("LC_ALL=") + prompt.locale};
+    const RunResult result = runDrav(run);
 
     ASSERT_TRUE(result.finished()) << result.summary();
     EXPECT_EQ(result.exitStatus, 0);
@@ -135,7 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "Name:hello Bob\n"},
                     PromptCase{"AnswerAtTheEndOfInput", {"ANSWER="}, "Bob", "echo hello Bob", "Name:hello Bob\n"},
                     PromptCase{"AnswerDroppedWithoutTheVariable", {}, "Bob\n", "echo hello {ANSWER}",
-                               "Name:hello {ANSWER}\n"}),
+                               "Name:hello {ANSWER}\n"},
+                    // Commands go to the server in Latin-1 whatever the locale.
+                    PromptCase{"AnswerDecodedInTheUtf8Locale", {"ANSWER="}, "Jos\xC3\xA9\n", "echo hello Jos\xE9",
+                               "Name:hello Jos\xC3\xA9\n", "C.UTF-8"},
+                    PromptCase{"AnswerBytesKeptInTheCLocale", {"ANSWER="}, "Jos\xE9\n", "echo hello Jos\xE9",
+                               "Name:hello Jos\xE9\n", "C"}),
     CaseName());
 
 // --------------------------------------------------------------------- exit

@@ -235,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {"0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1"}},
                     LoopCase{"SixSignificantDigits", "!for i 500000 1500000 500000", {"500000", "1e+06", "1.5e+06"}},
                     LoopCase{"SmallValues", "!for i 0.00001 0.00002 0.000005", {"0.00001", "1.5e-05", "2e-05"}},
+                    LoopCase{"ExactTieRoundsToEven", "!for i 123455.5 123457", {"123455.5", "123456", "123457"}},
+                    LoopCase{"ExactTieInExponentRoundsToEven", "!for i 0 2500000 1234565",
+                             {"0", "1.23456e+06", "2.46912e+06"}},
                     LoopCase{"WordsAfterStepIgnored", "!for i 1 3 1 junk", {"1", "2", "3"}},
                     LoopCase{"PercentInLimitWord", "!for i 1 3%1", {"1", "2", "3"}},
                     LoopCase{"EachWord", "!foreach i a b c", {"a", "b", "c"}},
@@ -310,15 +313,24 @@ TEST_F(InterpreterTest, InnerLoopRunsToItsEndOnEveryOuterPass)
     EXPECT_EQ(printed(), "1a\n1b\n2a\n2b\n");
 }
 
-// Six digits cannot tell 1000001 from 1000000: the loop must not count on
-// with the same value for ever.
-TEST_F(InterpreterTest, ForThatCannotCountOnEndsAndSaysSo)
-{
-    runScript(QStringLiteral("!for i 999999 1000005\n!print {i}\n!print after\n"));
+// When six digits cannot tell the next value from this one, the loop must not
+// count on with the same value for ever.
+using StuckLoop = ScriptTest;
 
-    EXPECT_EQ(printed(), "999999\n1e+06\nafter\n");
-    EXPECT_EQ(messages(), "Loop variable i cannot count on from 1e+06: !for i 1e+06 1000005 \n");
+TEST_P(StuckLoop, EndsAndSaysSo)
+{
+    runRow();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, StuckLoop,
+    testing::Values(ScriptCase{"BeyondSixDigits", "!for i 999999 1000005\n!print {i}\n!print after\n",
+                               "999999\n1e+06\nafter\n",
+                               "Loop variable i cannot count on from 1e+06: !for i 1e+06 1000005 \n"},
+                    ScriptCase{"TieRoundedBackToTheSameValue", "!for i 123456 123458 0.5\n!print {i}\n!print after\n",
+                               "123456\nafter\n",
+                               "Loop variable i cannot count on from 123456: !for i 123456 123458 0.5\n"}),
+    CaseName());
 
 TEST_F(InterpreterTest, LoopOnTheLastLineSetsNothing)
 {

@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <clocale>
+
 namespace {
 
 const QString clientCommandColour = QStringLiteral("COLOR=#00FF00");
@@ -251,6 +253,7 @@ struct PromptCase
     const char* name;
     QByteArray input;
     QString answerCodes;
+    const char* locale = "C";
 };
 
 class PromptAnswer : public InterpreterDeathTest, public testing::WithParamInterface<PromptCase>
@@ -263,6 +266,7 @@ TEST_P(PromptAnswer, IsOneLineOfBytesWithoutCarriageReturns)
 
     EXPECT_EXIT(
         {
+            std::setlocale(LC_CTYPE, GetParam().locale);
             feedStandardInput(GetParam().input);
             load(QStringLiteral("!new ANSWER=\n!prompt Name:\n"));
             reportAndExit(QStringLiteral("output=[%1] answer=[%2]")
@@ -280,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Dispatch, PromptAnswer,
                                          PromptCase{"EmptyLine", "\nBob\n", ""},
                                          PromptCase{"CarriageReturnsAnywhere", "B\ro\r\rb\r\n", "42 6f 62"},
                                          PromptCase{"BlanksKept", " a \n", "20 61 20"},
-                                         PromptCase{"BytesTakenAsLatin1", "\xc3\xa9\n", "c3 a9"}),
+                                         PromptCase{"BytesDecodedInAUtf8Locale", "\xc3\xa9\n", "e9", "C.UTF-8"},
+                                         PromptCase{"BytesKeptInTheCLocale", "\xc3\xa9\n", "c3 a9", "C"}),
                          CaseName());
 
 TEST_F(InterpreterDeathTest, PromptAnswerWithoutAnswerVariableIsOnlyReported)

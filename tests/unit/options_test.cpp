@@ -11,6 +11,7 @@
 #include "session/options.h"
 #include "session/usage.h"
 
+#include "common/output.h"
 #include "common/settings.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "scratchdirectory.h"
 
 #include "common/endofrun.h"
+#include "common/output.h"
 #include "common/settings.h"
 
 #include <QEventLoop>

@@ -1,5 +1,6 @@
 #include "standardstreams.h"
 
+#include "common/output.h"
 #include "common/settings.h"
 
 #include <cstdio>

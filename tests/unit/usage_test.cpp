@@ -8,6 +8,8 @@
 
 #include "common/settings.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {

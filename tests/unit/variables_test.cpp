@@ -5,7 +5,7 @@
 #include "casename.h"
 #include "interpreterfixture.h"
 
-
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -25,12 +25,24 @@ class Substitution : public InterpreterTest, public testing::WithParamInterface<
 {
 };
 
+// Variables that no text here refers to: with them the store is too large for
+// searching key by key, and references are found by scanning the text.
+void addUnreferencedVariables(VariableStore& variables)
+{
+    for (int i = 0; i < 10; ++i)
+        variables.setValue(QStringLiteral("{q%1}").arg(i), QStringLiteral("unused"));
+}
+
 TEST_P(Substitution, ReplacesEachKnownReferenceInOnePass)
 {
     for (const auto& [name, value] : GetParam().variables)
         interpreter.variables.setValue(QLatin1Char('{') + name + QLatin1Char('}'), value);
 
     EXPECT_EQ(interpreter.substitute(GetParam().text), GetParam().result);
+    if (interpreter.variables.isEmpty())
+        return;
+    addUnreferencedVariables(interpreter.variables);
+    EXPECT_EQ(interpreter.substitute(GetParam().text), GetParam().result) << "among many variables";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,8 +60,62 @@ INSTANTIATE_TEST_SUITE_P(
         SubstitutionCase{"NamesAreCaseSensitive", {{"X", "1"}}, "{x}{X}", "{x}1"},
         SubstitutionCase{"EmptyValue", {{"a", ""}}, "[{a}]", "[]"},
         SubstitutionCase{"ValueInsertedLiterally", {{"a", "%1\\1$0&"}, {"b", "2"}}, "{a}{b}", "%1\\1$0&2"},
-        SubstitutionCase{"OtherBracedTextStays", {{"a", "1"}}, "{ a}{1x}{a", "{ a}{1x}{a"}),
+        SubstitutionCase{"OtherBracedTextStays", {{"a", "1"}}, "{ a}{1x}{a", "{ a}{1x}{a"},
+        SubstitutionCase{"ValueJoinsTheTextOnBothSides", {{"a", "b"}, {"cbd", "OK"}}, "{c{a}d}", "OK"},
+        SubstitutionCase{"EmptyValueJoinsTheTextOnBothSides", {{"a", ""}, {"xy", "OK"}}, "{x{a}y}", "OK"},
+        SubstitutionCase{"ClosingBraceInValueEndsAPiece", {{"a", "y}"}, {"xy", "OK"}}, "{x{a}", "OK"},
+        SubstitutionCase{"OpeningBraceInValueStartsAPiece", {{"a", "{x"}, {"xy", "OK"}}, "{a}y}", "OK"},
+        SubstitutionCase{"JoinedPieceOfAnEarlierKeyStays", {{"b", "a"}, {"ac", "no"}}, "{{b}c}", "{ac}"},
+        SubstitutionCase{"ChainOfLaterKeys", {{"a", "{b}"}, {"b", "{c}"}, {"c", "3"}}, "{a}", "3"},
+        SubstitutionCase{"KeyPresentAndBroughtInByAValue", {{"a", "{b}"}, {"b", "2"}}, "{b}{a}{b}", "222"}),
     CaseName());
+
+// The plain pass, kept as the reference: every key of the store in order, each
+// replaced over the text as the keys before it left it.
+QString substituteKeyByKey(const VariableStore& variables, QString text)
+{
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        text.replace(it.key(), it.value().first());
+    return text;
+}
+
+std::string describe(const VariableStore& variables, const QString& text)
+{
+    QString description = QStringLiteral("text '%1' with").arg(text);
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        description += QStringLiteral(" %1='%2'").arg(it.key(), it.value().first());
+    return description.toStdString();
+}
+
+// Random stores and texts made of names, braces and pieces of references,
+// so that values often join the text beside them into new references.
+TEST_F(InterpreterTest, SubstitutionGivesWhatThePassOverEveryKeyGives)
+{
+    std::mt19937 random(1103);
+    const QStringList names = {"a", "b", "c", "ab", "a_", "aB", "A", "Z", "a1", "x", "xy", "y", "by"};
+    const QStringList fragments = {"{", "}", "a", "b", "c", "x", "y", "_", "1",
+                                   "B", "{a}", "{b", "ab}", "{x", "y}", " ", "{{"};
+    const auto randomText = [&](unsigned maxFragments) {
+        QString text;
+        for (unsigned n = random() % (maxFragments + 1); n > 0; --n)
+            text += fragments.at(random() % fragments.size());
+        return text;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        interpreter.variables.clear();
+        for (const QString& name : names) {
+            if (random() % 2)
+                interpreter.variables.setValue(QLatin1Char('{') + name + QLatin1Char('}'), randomText(3));
+        }
+        if (round % 2)
+            addUnreferencedVariables(interpreter.variables);
+        for (int i = 0; i < 10; ++i) {
+            const QString text = randomText(10);
+            ASSERT_EQ(interpreter.substitute(text), substituteKeyByKey(interpreter.variables, text))
+                << describe(interpreter.variables, text);
+        }
+    }
+}
 
 TEST_F(InterpreterTest, KeysAreVisitedInCodeUnitOrder)
 {
