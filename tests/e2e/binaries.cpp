@@ -12,4 +12,9 @@ QString testServerBinary()
     return QStringLiteral(RUZO_TEST_SERVER_BINARY);
 }
 
+QString execBytesBinary()
+{
+    return QStringLiteral(EXEC_BYTES_BINARY);
+}
+
 } // namespace e2e

@@ -3,13 +3,13 @@
 #include "binaries.h"
 
 #include <QProcess>
+#include <QPair>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace e2e {
 
@@ -51,43 +51,17 @@ void replaceStandardOutput(DravRun::StandardOutput standardOutput)
     }
 }
 
-// QProcess passes arguments as UTF-8 text. Other bytes need an exec of our
-// own, made in the child just before the one QProcess would make; everything
-// it needs is prepared beforehand, in the parent.
-class ByteCommandLine
+// The program and arguments that start drav with the run's words: through
+// exec-bytes when they are bytes rather than text.
+QPair<QString, QStringList> commandLineFor(const DravRun& run)
 {
-public:
-    ByteCommandLine(const QByteArray& program, const QList<QByteArray>& arguments, const QProcessEnvironment& environment)
-        : words(QList<QByteArray>{program} + arguments)
-    {
-        for (const QString& setting : environment.toStringList())
-            settings.append(setting.toLocal8Bit());
-        argv = pointersTo(words);
-        envp = pointersTo(settings);
-    }
-
-    // Returns only when the exec fails, and then ends the child.
-    void exec() const
-    {
-        ::execve(argv.front(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-
-private:
-    static std::vector<char*> pointersTo(QList<QByteArray>& texts)
-    {
-        std::vector<char*> pointers;
-        for (QByteArray& text : texts)
-            pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-        return pointers;
-    }
-
-    QList<QByteArray> words;
-    QList<QByteArray> settings;
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-};
+    if (run.argumentBytes.isEmpty())
+        return {dravBinary(), run.arguments};
+    QStringList hexWords{QString::fromLatin1(dravBinary().toLocal8Bit().toHex())};
+    for (const QByteArray& word : run.argumentBytes)
+        hexWords.append(QString::fromLatin1(word.toHex()));
+    return {execBytesBinary(), hexWords};
+}
 
 } // namespace
 
@@ -113,27 +87,23 @@ std::string RunResult::summary() const
 RunResult runDrav(const DravRun& run)
 {
     QProcess process;
-    const QProcessEnvironment environment = environmentFor(run);
-    const ByteCommandLine byteCommandLine(dravBinary().toLocal8Bit(), run.argumentBytes, environment);
-    const bool passBytes = !run.argumentBytes.isEmpty();
     // drav and whatever it starts get a process group of their own, so that a
     // hung run is stopped together with its server; drav dies with the test.
     const DravRun::StandardOutput standardOutput = run.standardOutput;
-    process.setChildProcessModifier([standardOutput, &byteCommandLine, passBytes] {
+    process.setChildProcessModifier([standardOutput] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // As a shell starts it: the test process may ignore the signal.
         ::signal(SIGPIPE, SIG_DFL);
         replaceStandardOutput(standardOutput);
-        if (passBytes)
-            byteCommandLine.exec();
     });
     if (run.standardOutput == DravRun::StandardOutput::FullDevice)
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(environmentFor(run));
     if (!run.workingDirectory.isEmpty())
         process.setWorkingDirectory(run.workingDirectory);
-    process.start(dravBinary(), run.arguments);
+    const auto [program, arguments] = commandLineFor(run);
+    process.start(program, arguments);
 
     RunResult result;
     result.started = process.waitForStarted();
