@@ -63,6 +63,13 @@ void Terminal::createCentralBox()
     // Nothing is ever edited in the view; keeping every line for undo would
     // only cost time and memory.
     textView->setUndoRedoEnabled(false);
+    // Shaping took a quarter of the time of showing a flood of output. Text
+    // in scripts that need it (Arabic, Indic, ...) is still shaped; plain
+    // lines are laid out glyph by glyph, without kerning.
+    QFont viewFont = textView->font();
+    viewFont.setKerning(false);
+    viewFont.setStyleStrategy(QFont::PreferNoShaping);
+    textView->setFont(viewFont);
     layout->addWidget(textView);
 
     commandBox = new QComboBox(box);
@@ -94,7 +101,15 @@ void Terminal::append(const QString& t)
     QString line = t;
     line.remove(QLatin1Char('\r'));
     openBatch();
-    textView->append(line);
+    // As QTextEdit::append would, on the batch's cursor, which stays at the
+    // end: a new paragraph in the view's own format, rich or plain text as
+    // the view recognises it.
+    if (!textView->document()->isEmpty())
+        batch.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    if (Qt::mightBeRichText(line))
+        batch.insertHtml(line);
+    else
+        batch.insertText(line);
     if (!sinceEventsHandled.isValid() || sinceEventsHandled.hasExpired(eventIntervalMs))
         handlePendingEvents();
 }
@@ -106,6 +121,7 @@ void Terminal::openBatch()
     if (!batch.isNull())
         return;
     batch = QTextCursor(textView->document());
+    batch.movePosition(QTextCursor::End);
     batch.beginEditBlock();
     batchEnd.start(0);
 }
