@@ -36,9 +36,8 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
 
 mkfifo "$work/display"
-# -noreset: drav opens the display once to see that it can, then again through
-# the toolkit; a server that resets when its last client leaves refuses
-# connections while it resets, and the second one can fall into that moment.
+# -noreset: a server that resets when its last client leaves refuses
+# connections while it resets, and the next client can fall into that moment.
 Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1280x1024x24 \
     3>"$work/display" 2>"$work/server.log" &
 server=$!
