@@ -1,7 +1,7 @@
-#include "common/output.h"
 #include "common/settings.h"
 
 #include "common/localeencoding.h"
+#include "common/output.h"
 
 #include <QCoreApplication>
 #include <QIODevice>

@@ -1,6 +1,5 @@
 #include "common/spawnedprocess.h"
 
-
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
 // The header of glibc 2.36 declares these functions without C linkage.
 extern "C" {
 #include <sys/pidfd.h>
