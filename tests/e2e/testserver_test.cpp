@@ -201,6 +201,30 @@ TEST_F(TestServerAfterGreeting, ClosesOnRequest)
     EXPECT_TRUE(server.isRunning());
 }
 
+TEST_F(TestServerAfterGreeting, SendsLaterBytesAfterTheirDelayWithoutHoldingUpLaterCommands)
+{
+    client.send("later 300 late\\r\\n\r\necho now\r\n");
+    EXPECT_EQ(client.readThrough("late\r\n"), "OK\r\nnow\r\nOK\r\nlate\r\n");
+}
+
+// After a half-close the server still reads and records what comes, but
+// answers nothing more.
+TEST_F(TestServerAfterGreeting, HalfClosesOnRequestAndGoesOnReading)
+{
+    client.send("halfclose bye\\r\\n\r\necho after\r\n");
+    EXPECT_EQ(client.readToClose(), "bye\r\n");
+    ASSERT_TRUE(server.waitForCommands(2));
+    EXPECT_EQ(server.receivedCommands(), (std::vector<std::string>{"halfclose bye\\r\\n", "echo after"}));
+}
+
+TEST(TestServer, AnswersCommandsThatComeBeforeALateGreetingAfterIt)
+{
+    TestServerProcess server({"--greeting-delay", "300"});
+    LineClient client(server.port());
+    client.send("echo early\r\n");
+    EXPECT_EQ(client.readThrough("early\r\nOK\r\n"), "OK\r\nearly\r\nOK\r\n");
+}
+
 TEST(TestServer, ClosesAtOnceWithoutAGreeting)
 {
     TestServerProcess server({"--close-at-once"});

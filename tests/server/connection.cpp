@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 
 // A flood keeps about this much queued for the client, no more.
@@ -23,6 +25,15 @@ QByteArray withoutLineEnd(QByteArray line)
 
 } // namespace
 
+void resetConnection(QTcpSocket* socket)
+{
+    socket->flush();
+    const linger resetAtClose{1, 0};
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetAtClose, sizeof resetAtClose);
+    socket->abort();
+    socket->deleteLater();
+}
+
 Connection::Connection(QTcpSocket* socket, Transcript& commandLog, Transcript& rawLog, QObject* parent)
     : QObject(parent), socket(socket), commandLog(commandLog), rawLog(rawLog)
 {
@@ -32,9 +43,16 @@ Connection::Connection(QTcpSocket* socket, Transcript& commandLog, Transcript& r
     connect(socket, &QTcpSocket::bytesWritten, this, &Connection::floodMore);
 }
 
-void Connection::greet(const QByteArray& greeting)
+// As a real server would, it answers nothing before its greeting: commands
+// that come earlier are answered after it.
+void Connection::greet(const QByteArray& greeting, int delayMs)
 {
-    send(greeting);
+    if (delayMs == 0) {
+        send(greeting);
+        return;
+    }
+    replyDelayed = true;
+    QTimer::singleShot(delayMs, this, [this, greeting] { finishDelayedReply(greeting); });
 }
 
 void Connection::readCommands()
@@ -70,6 +88,21 @@ void Connection::carryOut(const Reply& reply)
         socket->disconnectFromHost();
         return;
     }
+    if (reply.resetConnection) {
+        closing = true;
+        send(reply.bytes);
+        resetConnection(socket);
+        deleteLater();
+        return;
+    }
+    if (reply.halfClose) {
+        closing = true;
+        send(reply.bytes);
+        ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+        return;
+    }
+    if (!reply.laterBytes.isEmpty())
+        QTimer::singleShot(reply.laterMs, this, [this, bytes = reply.laterBytes] { send(bytes); });
     if (!reply.floodText.isEmpty()) {
         closing = true;
         floodText = reply.floodText;

@@ -8,6 +8,11 @@ class QTcpSocket;
 class Transcript;
 struct Reply;
 
+// Ends the connection with a reset (TCP RST) rather than a close, as the
+// system of a crashed or killed server does; what was written before it has
+// gone out. Deletes the socket later.
+void resetConnection(QTcpSocket* socket);
+
 // One client connection: greets, splits what arrives into command lines,
 // records them and answers them one after another, in order of arrival.
 class Connection : public QObject
@@ -17,7 +22,8 @@ class Connection : public QObject
 public:
     Connection(QTcpSocket* socket, Transcript& commandLog, Transcript& rawLog, QObject* parent);
 
-    void greet(const QByteArray& greeting);
+    // Greets after the delay, in milliseconds.
+    void greet(const QByteArray& greeting, int delayMs);
 
 private:
     void readCommands();

@@ -18,7 +18,11 @@
 //   --greeting <text>     greet with this status line instead of "OK"
 //   --greeting-raw <esc>  greet with exactly these bytes (escapes as for
 //                         "raw" below); an empty text sends no greeting
+//   --greeting-delay <ms> greet each connection only after that time; commands
+//                         that come earlier are answered after the greeting
 //   --close-at-once       close each connection at once, without a greeting
+//   --reset-at-once       reset each connection (TCP RST) at once, without a
+//                         greeting
 //   --ignore-term         ignore SIGTERM (otherwise it ends the server with 0)
 //   --die-with-parent     get killed when the parent process ends
 //   --exit-after <ms>     end on its own after that time
@@ -37,6 +41,14 @@
 //   echo <rest>        the rest as one output line, then OK
 //   fail [text]        the text as an output line when given, then KO
 //   close              close the connection without replying
+//   reset [escaped]    exactly these bytes (escapes as for "raw"), then a
+//                      reset of the connection (TCP RST), as a crashed
+//                      server's system sends it
+//   halfclose [escaped] exactly these bytes, then the end of what the server
+//                      sends (a half-close): it still reads, and records, what
+//                      comes, but answers nothing more
+//   later <ms> <escaped> OK at once, and these bytes after that delay; later
+//                      commands are answered meanwhile
 //   raw <escaped>      exactly these bytes and nothing else; the escapes are
 //                      \r \n \t \\ and \xHH, any other backslash stays as is
 //   sleep <ms>         OK after that delay; later commands wait behind it,

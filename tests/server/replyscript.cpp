@@ -98,6 +98,32 @@ Reply close()
     return reply;
 }
 
+Reply reset(const QByteArray& arguments)
+{
+    Reply reply{unescape(arguments)};
+    reply.resetConnection = true;
+    return reply;
+}
+
+Reply halfClose(const QByteArray& arguments)
+{
+    Reply reply{unescape(arguments)};
+    reply.halfClose = true;
+    return reply;
+}
+
+Reply later(const QByteArray& arguments, const QByteArray& command)
+{
+    const Words words = splitFirstWord(arguments);
+    const auto delay = count(words.word);
+    if (!delay)
+        return badArgument(command);
+    Reply reply{positive};
+    reply.laterBytes = unescape(words.rest);
+    reply.laterMs = *delay;
+    return reply;
+}
+
 Reply flood(const QByteArray& arguments)
 {
     Reply reply;
@@ -126,6 +152,9 @@ Reply replyTo(const QByteArray& command)
         {"fail", [](const QByteArray& a) { return fail(a); }},
         {"close", [](const QByteArray&) { return close(); }},
         {"raw", [](const QByteArray& a) { return Reply{unescape(a)}; }},
+        {"reset", [](const QByteArray& a) { return reset(a); }},
+        {"halfclose", [](const QByteArray& a) { return halfClose(a); }},
+        {"later", [&](const QByteArray& a) { return later(a, command); }},
         {"sleep", [&](const QByteArray& a) { return positiveWithCount(&Reply::delayMs, a, command); }},
         {"long", [&](const QByteArray& a) { return longLine(a, command); }},
         {"chatter", [&](const QByteArray& a) { return positiveWithCount(&Reply::chatterBytes, a, command); }},

@@ -9,6 +9,10 @@ struct Reply
     int delayMs = 0;               // the reply waits this long; later commands wait behind it
     qint64 chatterBytes = 0;       // written to stdout and to stderr before the reply
     bool closeConnection = false;  // close the connection instead of replying
+    bool resetConnection = false;  // after the bytes, reset the connection (TCP RST)
+    bool halfClose = false;        // after the bytes, stop sending but go on reading
+    QByteArray laterBytes = {};    // sent laterMs after the reply; later commands do not wait
+    int laterMs = 0;
     int exitStatus = -1;           // 0 or more: the server ends with it, without a reply
     QByteArray floodText = {};     // not empty: output lines of this text for ever, no status line
 };

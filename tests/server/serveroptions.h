@@ -17,7 +17,9 @@ struct ServerOptions
     QString rawLog;
     QString argumentsFile;
     QByteArray greeting = "OK\r\n";
+    int greetingDelayMs = 0;
     bool closeAtOnce = false;
+    bool resetAtOnce = false;
     bool ignoreTerminate = false;
     bool dieWithParent = false;
     int exitAfterMs = -1;

@@ -47,8 +47,12 @@ void TestServer::acceptConnections()
             socket->deleteLater();
             continue;
         }
+        if (options.resetAtOnce) {
+            resetConnection(socket);
+            continue;
+        }
         auto* connection = new Connection(socket, commandLog, rawLog, this);
-        connection->greet(options.greeting);
+        connection->greet(options.greeting, options.greetingDelayMs);
     }
 }
 
