@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <utility>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +53,8 @@ private:
 
 DescriptorReserve descriptorReserve;
 
+std::function<void()> workBeforeTheEnd;
+
 // Valid in every state: the calling thread always has its QThread object (the
 // main thread's is made on first use), and its loop level counts every event
 // loop running in it, the application's and any QEventLoop.
@@ -74,8 +77,15 @@ void flushStreams()
     std::fflush(nullptr);
 }
 
+void setWorkBeforeTheEnd(std::function<void()> work)
+{
+    workBeforeTheEnd = std::move(work);
+}
+
 int statusAfterFlushing(int status)
 {
+    if (workBeforeTheEnd)
+        std::exchange(workBeforeTheEnd, nullptr)();
     flushStreams();
     return status == 0 && outputFailed() ? outputFailureStatus : status;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 extern bool exitPending;
 extern int exitStatus;
 
@@ -32,7 +34,12 @@ void exitIfPending();
 // Flushes every stream, so that nothing written is lost when the process ends.
 void flushStreams();
 
-// Flushes every stream and gives the status the program ends with: a run
-// whose output could not be written (perhaps only by this last flush) does
-// not end as a success.
+// Work that the end of the run does once, before its last flush, on every
+// path but an end at once by a second signal: the session writes the reply
+// lines it has received and not yet handled.
+void setWorkBeforeTheEnd(std::function<void()> work);
+
+// Does the work before the end, flushes every stream and gives the status the
+// program ends with: a run whose output could not be written (perhaps only by
+// this last flush) does not end as a success.
 int statusAfterFlushing(int status);

@@ -1,5 +1,6 @@
 #include "interpreter/interpreter.h"
 
+#include "common/endofrun.h"
 #include "common/settings.h"
 #include "interpreter/inputblock.h"
 
@@ -21,8 +22,14 @@ void Interpreter::createBlock(const QString& fileName)
 // Each pass removes used-up blocks, takes command-line words when no block is
 // left, and reads; a new pass starts in the same loop rather than by
 // recursion, since one call may use up any number of blocks.
+//
+// An end of the run requested while the loop runs (!exit) lets it read on up
+// to the next server command, pause or end of input; once an end has been
+// requested, nothing more is read.
 void Interpreter::nextCommand()
 {
+    if (endRequested())
+        return;
     for (;;) {
         if (waiting || halted || !command.isNull())
             return;

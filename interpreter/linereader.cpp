@@ -126,7 +126,9 @@ bool LineReader::waitForInput() const
         pollfd watched[] = {{descriptor, POLLIN, 0}, {caughtSignalDescriptor(), POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0 && errno != EINTR)
             return true;
-        if ((watched[1].revents & POLLIN) && endRunForCaughtSignal())
+        // A signal that came as the wait ended has had its handler run by now,
+        // though the pipe was not yet readable when the poll looked.
+        if (endRunForCaughtSignal())
             return false;
         if (watched[0].revents != 0)
             return true;

@@ -7,8 +7,15 @@
 #include <QTimer>
 
 namespace {
+
 constexpr int maxRetryInterval = 100;
-}
+// How far the socket reads ahead of the lines handled. Beyond it the server
+// is held back by the connection itself, so that a flood of output cannot
+// fill memory faster than the window shows it, and an end of the run has
+// only this much left to write.
+constexpr qint64 readAheadLimit = 256 * 1024;
+
+} // namespace
 
 Client::Client(const QString& host, int port, int connectTimeBudget)
     : connectTimeLeft(connectTimeBudget)
@@ -17,10 +24,14 @@ Client::Client(const QString& host, int port, int connectTimeBudget)
     , host(host)
     , socket(new QTcpSocket(this))
 {
+    socket->setReadBufferSize(readAheadLimit);
     // The outcomes of an attempt come from the event loop, also those that Qt
     // reports inside connectToHost (a numeric address is "found" at once), so
     // that the messages keep one order whatever the host.
     connect(&resumeTimer, &QTimer::timeout, this, &Client::resume);
+    // How the connection ended is asked while the kernel still knows it.
+    connect(socket, &QAbstractSocket::connected, this, [this] { resetDetector.watch(socket->socketDescriptor()); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, &Client::noteHowTheConnectionEnded);
     connect(socket, &QAbstractSocket::errorOccurred, this, &Client::reportSocketError, Qt::QueuedConnection);
     connect(socket, &QAbstractSocket::disconnected, this, &Client::connectionClosed, Qt::QueuedConnection);
     connect(socket, &QIODevice::readyRead, this, &Client::readyRead);
@@ -63,10 +74,17 @@ void Client::connected()
         writeMessage(tr("Connected to %1.\n").arg(socket->peerName()));
 }
 
+void Client::noteHowTheConnectionEnded(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        resetByServer = resetDetector.endedInReset();
+}
+
 // Qt's socket errors, told in the three codes of the session: before the
 // connection opens, an unknown host is 1 and any other failure 0 (another
 // attempt may follow); once it is open, a close by the server is the normal
-// end that disconnected() reports, and anything else is a read failure.
+// end that disconnected() reports (a reset too, once its lines are handled),
+// and anything else is a read failure.
 void Client::reportSocketError(QAbstractSocket::SocketError error)
 {
     if (!connectionOpen)

@@ -5,6 +5,7 @@
 // when a status line releases it, and hands the replies on.
 
 #include "interpreter/interpreter.h"
+#include "session/resetdetector.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -20,6 +21,10 @@ class Client : public Interpreter
 public:
     Client(const QString& host, int port, int connectTimeBudget);
     ~Client() override;
+
+    // At the end of the run: handles every reply line already received,
+    // without showing it, so that each reaches the output. Waits for nothing.
+    void handleReceivedLines();
 
 public slots:
     void sendText(const QString& text);
@@ -46,9 +51,13 @@ private slots:
 
 private:
     void reportSocketError(QAbstractSocket::SocketError error);
+    void noteHowTheConnectionEnded(QAbstractSocket::SocketError error);
 
     // Reading replies.
     void takeArrivedBytes();
+    void takeBytesTheSystemHolds();
+    void findLineEnds();
+    void handleNextLine(bool shownAsReceived, bool& lastLineSentNothing);
     qsizetype nextLineLength() const;
     void handleReplyLine(QLatin1StringView received, bool shownAsReceived, bool& lastLineSentNothing);
     void noteNegativeReply();
@@ -63,7 +72,11 @@ private:
     bool firstAttempt = true;
     bool hostFoundReported = false;
     bool connectionOpen = false;
+    // Commands wait for the server's greeting, its first status line.
+    bool greeted = false;
     bool closedByServer = false;
+    bool resetByServer = false;
+    ResetDetector resetDetector;
 
     // Bytes from the server not yet handled: complete lines, then the start
     // of one whose line end has not come yet.

@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 
 #include <cstring>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -24,9 +26,11 @@ bool Client::sendCommand()
 {
     if (!hasCommand())
         return false;
-    // Before the connection is open the command stays loaded; the greeting's
-    // status line sends it.
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    // The greeting's status line sends the first command: one sent before it
+    // would take the greeting for its reply. Once an end of the run has been
+    // requested, nothing more goes out: a script's own !exit guards what
+    // follows it.
+    if (!greeted || endRequested())
         return false;
     if (stopOnError && lastReplyNegative) {
         halted = true;
@@ -66,8 +70,9 @@ void Client::resume()
 // A read handles the lines that had come when it began. In interactive mode
 // the window handles events while it shows a line, and more lines come in
 // meanwhile; they wait for a read of their own, so that a flood of output
-// cannot keep control from the event loop. For the same reason a read stops
-// once an end of the run has been requested.
+// cannot keep control from the event loop. Once an end of the run has been
+// requested, the lines are no longer shown, only written: the end then has
+// little left to do.
 //
 // A status line that finds nothing more to send ends a batch run only when it
 // is the last line of the read.
@@ -82,20 +87,33 @@ void Client::readyRead()
     readingReplies = true;
     const bool shownAsReceived = isSignalConnected(QMetaMethod::fromSignal(&Client::receivedText));
     bool lastLineSentNothing = false;
-    do {
-        const QLatin1StringView received(replies.constData() + repliesHandled, nextLineLength());
-        repliesHandled += received.size();
-        handleReplyLine(received, shownAsReceived, lastLineSentNothing);
-    } while (repliesHandled < end && !endRequested());
+    do
+        handleNextLine(shownAsReceived && !endRequested(), lastLineSentNothing);
+    while (repliesHandled < end);
     readingReplies = false;
     if (lastLineSentNothing && quitWhenDone && command.isEmpty() && !waiting)
         terminate();
     afterRead();
 }
 
+void Client::handleReceivedLines()
+{
+    takeArrivedBytes();
+    takeBytesTheSystemHolds();
+    bool lastLineSentNothing = false;
+    while (repliesHandled < completeLinesEnd)
+        handleNextLine(false, lastLineSentNothing);
+}
+
+void Client::handleNextLine(bool shownAsReceived, bool& lastLineSentNothing)
+{
+    const QLatin1StringView received(replies.constData() + repliesHandled, nextLineLength());
+    repliesHandled += received.size();
+    handleReplyLine(received, shownAsReceived, lastLineSentNothing);
+}
+
 // Everything the socket holds moves into one buffer, where the lines are
-// split; only the new bytes are searched for a line end, so a long line is
-// not searched again with each piece of it that comes.
+// split.
 void Client::takeArrivedBytes()
 {
     const qint64 available = socket->bytesAvailable();
@@ -105,6 +123,29 @@ void Client::takeArrivedBytes()
     replies.resize(oldSize + available);
     const qint64 taken = socket->read(replies.data() + oldSize, available);
     replies.resize(oldSize + qMax<qint64>(taken, 0));
+    findLineEnds();
+}
+
+// What the system has received for the connection but the socket has not
+// read yet: the last lines of a server that has just gone, say. Only what is
+// there now is taken, however fast the server goes on sending.
+void Client::takeBytesTheSystemHolds()
+{
+    const int descriptor = static_cast<int>(socket->socketDescriptor());
+    int waiting = 0;
+    if (descriptor < 0 || ::ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting <= 0)
+        return;
+    const qsizetype oldSize = replies.size();
+    replies.resize(oldSize + waiting);
+    const ssize_t taken = ::recv(descriptor, replies.data() + oldSize, static_cast<size_t>(waiting), MSG_DONTWAIT);
+    replies.resize(oldSize + qMax<ssize_t>(taken, 0));
+    findLineEnds();
+}
+
+// Only the new bytes are searched for a line end, so a long line is not
+// searched again with each piece of it that comes.
+void Client::findLineEnds()
+{
     const char* begin = replies.constData() + searchedForLineEnds;
     const void* lastLineEnd = memrchr(begin, '\n', static_cast<size_t>(replies.size() - searchedForLineEnds));
     if (lastLineEnd)
@@ -133,6 +174,7 @@ void Client::handleReplyLine(QLatin1StringView received, bool shownAsReceived, b
     if (negative && debugLevel != 0)
         noteNegativeReply();
     if (negative || line == positiveReply) {
+        greeted = true;
         lastReplyNegative = negative;
         lastLineSentNothing = !sendCommand();
         return;
@@ -155,13 +197,15 @@ void Client::noteNegativeReply()
 
 // Lines left over, or come in while the read ran (the socket signals nothing
 // new for them), are handled on a later turn of the event loop. Once they are
-// all handled, a close by the server ends the run.
+// all handled, a close by the server ends the run; a reset is a failed read.
 void Client::afterRead()
 {
     dropHandledReplies();
     takeArrivedBytes();
     if (repliesHandled < completeLinesEnd)
         QMetaObject::invokeMethod(this, &Client::readyRead, Qt::QueuedConnection);
+    else if (closedByServer && resetByServer)
+        socket_error(2);
     else if (closedByServer)
         terminate();
 }

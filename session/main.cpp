@@ -85,6 +85,7 @@ int main(int argc, char** argv)
     // Lives as long as the process; held in a static, it is no leak to a
     // leak checker when main returns.
     static Client* const theClient = new Client(serverHost, static_cast<int>(serverPort), options.timeBudget);
+    setWorkBeforeTheEnd([] { theClient->handleReceivedLines(); });
     if (serverProcess) {
         QObject::connect(theClient, &QObject::destroyed, serverProcess, &SpawnedProcess::kill);
         QObject::connect(serverProcess, &SpawnedProcess::finished, theClient, &Client::exitDrav);

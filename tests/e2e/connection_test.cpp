@@ -1,5 +1,6 @@
 // drav's connection to the server: no server, an unknown host, a server that
-// hangs up at once, and the progress messages of -v.
+// hangs up at once or in the middle of a reply, one that resets the
+// connection, and the progress messages of -v.
 
 #include "casename.h"
 #include "dravrun.h"
@@ -70,6 +71,52 @@ TEST(Connection, ServerClosingAtOnceEndsTheRunQuietlyWithStatusZero)
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(server.receivedBytes(), "");
 }
+
+// A server that crashes or is killed leaves a reset, not an orderly close:
+// the run fails as a failed read does, after every line that came before.
+struct EndOfConnectionCase
+{
+    const char* name;
+    QStringList serverOptions;
+    QByteArray commands;
+    std::string output;
+    int exitStatus;
+    std::string standardError;
+};
+
+void PrintTo(const EndOfConnectionCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class EndOfConnection : public testing::TestWithParam<EndOfConnectionCase>
+{
+};
+
+TEST_P(EndOfConnection, EndsTheRunAfterTheLinesThatCameBeforeIt)
+{
+    const EndOfConnectionCase& c = GetParam();
+    TestServerProcess server(c.serverOptions);
+    const ScratchDirectory directory;
+    const RunResult result = runDrav(QStringList{"-p", server.portText(), directory.write("a.cmd", c.commands)});
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.standardError, c.standardError);
+    EXPECT_EQ(result.standardOutput, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connection, EndOfConnection,
+    testing::Values(
+        EndOfConnectionCase{"ResetBeforeTheGreeting", {"--reset-at-once"}, "echo never\n", "", 2, "error 2!\n"},
+        EndOfConnectionCase{"ResetInTheMiddleOfAReply", {}, "reset part 1\\r\\npart 2\\r\\npart\necho never\n",
+                            "part 1\npart 2\n", 2, "error 2!\n"},
+        EndOfConnectionCase{"ResetAfterOutput", {}, "echo a\nlines 2\nreset\necho never\n", "a\nline 1\nline 2\n", 2,
+                            "error 2!\n"},
+        EndOfConnectionCase{"HalfCloseInTheMiddleOfAReply", {}, "halfclose part 1\\r\\npart 2\\r\\n\necho never\n",
+                            "part 1\npart 2\n", 0, ""}),
+    CaseName());
 
 // The socket's outcomes come from the event loop for an address as for a
 // name: the messages keep one order.

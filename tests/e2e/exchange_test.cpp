@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         // for the greeting.
         ExchangeCase{"CommandAfterAPauseAtTheStartWaitsForTheGreeting", {}, {}, "!wait 0\necho a\necho b\n",
                      {"echo a", "echo b"}, "a\nb\n"},
+        // Here the connection is open when the pause ends, but the greeting
+        // has not come: the command waits for it all the same, so that it
+        // does not take the greeting for its reply.
+        ExchangeCase{"CommandAfterAPauseWaitsForALateGreeting", {"--greeting-delay", "1000"}, {},
+                     "!wait 0.2\necho a\necho b\n", {"echo a", "echo b"}, "a\nb\n"},
         ExchangeCase{"ClientCommandsOnlyEndTheRunAtTheGreeting",
                      {"--greeting-raw", "hello\\r\\nOK\\r\\n"}, {}, "!print printed\n", {}, "printed\nhello\n"},
         // Both "fail" and "close" leave on the two status lines of one read:

@@ -333,6 +333,21 @@ TEST_F(Launch, ServerIgnoringTerminateIsKilledAndTheRunKeepsItsStatus)
     EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
 }
 
+// The server takes five seconds to go. Lines that come meanwhile are written,
+// and the script's next server command never goes out, though the server
+// would still take it.
+TEST_F(Launch, WhileTheServerStopsLinesAreWrittenAndNothingIsSent)
+{
+    const RunResult result = runDrav(launch(
+        {"-L", testServerBinary(), "-p", portText, commandFile("later 300 late 1\\r\\nlate 2\\r\\n\n!exit 4\ndeploy\n")},
+        {"--ignore-term"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_EQ(result.standardOutput, "late 1\nlate 2\n");
+    EXPECT_EQ(files.read("log"), "later 300 late 1\\r\\nlate 2\\r\\n\n");
+}
+
 // ------------------------------------------------------------------ signals
 
 // A signal for drav, sent once the -o file "out" holds the text.
@@ -389,6 +404,20 @@ TEST_P(TerminationSignal, EndsTheRunTheNormalWayWithItsOwnStatus)
     EXPECT_EQ(result.exitStatus, 128 + signalNumber);
     EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
     EXPECT_EQ(files.read("out"), "hello\n");
+    EXPECT_EQ(files.read("log"), "echo hello\n");
+    EXPECT_TRUE(serverGone());
+}
+
+// The signal ends the prompt's wait, and the end then waits five seconds for
+// the server, which would still take commands: the script reads on to its
+// next server command, which never goes out.
+TEST_F(SignalDuringARun, NothingIsSentAfterTheSignal)
+{
+    const RunResult result = runDrav(
+        runSignalled("echo hello\n!prompt Name?\necho after the prompt\n", {{"hello\nName?", SIGTERM}}, {"--ignore-term"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
     EXPECT_EQ(files.read("log"), "echo hello\n");
     EXPECT_TRUE(serverGone());
 }

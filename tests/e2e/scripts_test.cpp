@@ -160,21 +160,58 @@ TEST_F(Script, ExitAmongTheLeadingClientCommandsEndsBeforeAnythingIsSent)
     EXPECT_EQ(server.receivedCommands(), std::vector<std::string>{});
 }
 
-// Once the event loop runs, the end waits for control to come back to it:
-// the client commands after the exit still run.
-TEST_F(Script, ExitAfterAReplyLetsTheFollowingClientCommandsRun)
+// Once the event loop runs, the end waits for control to come back to it: the
+// client commands after the exit still run, but the script's next server
+// command never goes out, so that an !exit guards what follows it.
+TEST_F(Script, ExitAfterAReplyRunsTheFollowingClientCommandsButSendsNothingMore)
 {
-    files.write("main.cmd", "echo first\n!exit 2\n!print after\necho second\n");
+    files.write("main.cmd", "echo first\n!set state=bad\n!if {state} == bad\n!exit 4\n!print after\ndeploy\n!print never\n");
     const RunResult result = runDrav(runWith({"main.cmd"}));
 
     ASSERT_TRUE(result.finished()) << result.summary();
-    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.exitStatus, 4);
     EXPECT_EQ(result.standardOutput, "first\nafter\n");
     EXPECT_EQ(result.standardError, "");
-    const std::vector<std::string> commands = server.receivedCommands();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), "echo first");
+    EXPECT_FALSE(server.waitForCommands(2, 300));
+    EXPECT_EQ(server.receivedCommands(), std::vector<std::string>{"echo first"});
 }
+
+// The reply that releases the end carries more lines after its status line:
+// they are written after the client commands that the end lets run.
+struct EndingReadCase
+{
+    const char* name;
+    QByteArray endingLine;
+    int exitStatus;
+    std::string standardError;
+};
+
+void PrintTo(const EndingReadCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class EndingRead : public Script, public testing::WithParamInterface<EndingReadCase>
+{
+};
+
+TEST_P(EndingRead, WritesEveryLineItCarried)
+{
+    const EndingReadCase& c = GetParam();
+    files.write("main.cmd", "raw OK\\r\\nnote 1\\r\\nnote 2\\r\\n\n" + c.endingLine + "\n!print after\n");
+    const RunResult result = runDrav(runWith({"main.cmd"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.standardOutput, "after\nnote 1\nnote 2\n");
+    EXPECT_EQ(result.standardError, c.standardError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EndingRead,
+    testing::Values(EndingReadCase{"Exit", "!exit 3", 3, ""},
+                    EndingReadCase{"FailedInclude", "!include missing.cmd", 1, "Cannot open file missing.cmd!\n\n"}),
+    CaseName());
 
 // ----------------------------------------------------- files that won't open
 

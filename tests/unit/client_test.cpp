@@ -1,7 +1,7 @@
 // Replies read while each line shown lets the event loop run, as the window
 // does: lines that come meanwhile are handled after the read, in order and
-// never inside it; a requested end stops the read; a close by the server
-// waits for the lines that came before it. Every session ends the run, so
+// never inside it; once an end is requested the lines are written but no
+// longer shown; a close by the server waits for the lines that came before it. Every session ends the run, so
 // each runs in a child process.
 
 #include "childprocess.h"
@@ -117,10 +117,10 @@ TEST_F(ClientDeathTest, LinesThatComeWhileALineIsShownFollowItInOrderBeforeTheCl
                 "^shown: OK, a 1, a 2, a 3, a 4; output: a 1, a 2, a 3, a 4; deepest: 1$");
 }
 
-TEST_F(ClientDeathTest, RequestedEndStopsTheRead)
+TEST_F(ClientDeathTest, RequestedEndStopsShowingTheLinesButWritesThem)
 {
     EXPECT_EXIT(runSession("OK\r\na 1\r\na 2\r\na 3\r\n", QStringLiteral("a 1"), [](ServerEnd&) { terminateSession(3); }),
-                testing::ExitedWithCode(3), "^shown: OK, a 1; output: a 1; deepest: 1$");
+                testing::ExitedWithCode(3), "^shown: OK, a 1; output: a 1, a 2, a 3; deepest: 1$");
 }
 
 } // namespace
