@@ -38,8 +38,8 @@ QString sixDigitText(double value)
     // case of a loop and much cheaper than a round through the C library.
     if (std::abs(value) < 1e6 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
         return QString::number(static_cast<qint64>(value));
-    // The C library writes the sign of a NaN, and the sum of two opposite
-    // infinities has one on this machine; a NaN reads the same either way,
+    // The C library writes the sign of a NaN, and on x86 the sum of two
+    // opposite infinities has its sign set; a NaN means the same either way,
     // so it is written as Qt writes it, without a sign.
     if (std::isnan(value))
         return QStringLiteral("nan");
