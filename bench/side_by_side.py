@@ -264,6 +264,7 @@ class Bench:
     def expect_lockstep(self, drav, shared_cpu):
         expect = shutil.which("expect")
         if not expect:
+            note("the comparison with Tcl Expect skipped: expect is not installed")
             return
         command = Command([expect, str(BENCH_DIR / "lockstep.exp"), self.port, str(LOCKSTEP_COMMANDS)], self.env,
                           shared_cpu)
@@ -329,7 +330,7 @@ class Bench:
         long_cost, long_passes = cost_per_pass(LONG_BLOCK)
         short_cost, short_passes = cost_per_pass(SHORT_BLOCK)
         report(f"a loop body inside a block with {LONG_BLOCK:,} pending lines, per-pass cost against with {SHORT_BLOCK}",
-               long_cost / short_cost, ABOUT_1X,
+               long_cost / short_cost, at_most(1.2),
                f"{long_cost * 1e6:.2f} us over {long_passes:,} passes against {short_cost * 1e6:.2f} us over "
                f"{short_passes:,} passes, CPU")
 

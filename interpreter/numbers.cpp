@@ -38,6 +38,11 @@ QString sixDigitText(double value)
     // case of a loop and much cheaper than a round through the C library.
     if (std::abs(value) < 1e6 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
         return QString::number(static_cast<qint64>(value));
+    // The C library writes the sign of a NaN, and on x86 the sum of two
+    // opposite infinities has its sign set; a NaN means the same either way,
+    // so it is written as Qt writes it, without a sign.
+    if (std::isnan(value))
+        return QStringLiteral("nan");
     // Qt's own 'g' formatting rounds an exact tie away from zero; the C
     // library rounds it to even, and loop values are meant to read as printf
     // writes them.

@@ -9,7 +9,8 @@ double leadingNumber(const QString& word);
 
 // The text of a number as C's "%g" writes it under the "C" conventions: six
 // significant digits, an exact tie rounded to even (123456.5 is '123456'),
-// no trailing zeros, exponent notation below 1e-4 and from 1e6 on.
+// no trailing zeros, exponent notation below 1e-4 and from 1e6 on; 'inf' and
+// '-inf' for the infinities, and 'nan', never '-nan', for a NaN.
 QString sixDigitText(double value);
 
 // The length of a pause of that many seconds, in milliseconds: the seconds

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds a Release tree in build-bench/ and measures whole runs of drav side
 # by side with their floors (bench/side_by_side.py prints one line per
-# figure). Needs python3, and libbenchmark-dev for configuring bench/.
+# figure). Needs python3, and libbenchmark-dev for configuring bench/; with
+# expect installed it also compares drav with Tcl Expect, and says when it
+# cannot.
 set -eu
 cd "$(dirname "$0")/.."
 # Quiet when all goes well; the whole log when it does not.

@@ -271,6 +271,12 @@ TEST_P(ContinuationLine, StandsBetweenTheTwoCopiesOfTheBody)
 INSTANTIATE_TEST_SUITE_P(Branches, ContinuationLine,
                          testing::Values(ContinuationCase{"ForWithoutStep", "!for i 1 3", "!for i 2 3 "},
                                          ContinuationCase{"ForWithStep", "!for i 1 3 1", "!for i 2 3 1"},
+                                         ContinuationCase{"ForReachingInfinity", "!for i 1e308 inf 1e308",
+                                                          "!for i inf inf 1e308"},
+                                         ContinuationCase{"ForReachingMinusInfinity", "!for i -1e308 -inf -1e308",
+                                                          "!for i -inf -inf -1e308"},
+                                         ContinuationCase{"ForReachingNotANumber", "!for i inf -inf -inf",
+                                                          "!for i nan -inf -inf"},
                                          ContinuationCase{"ForeachWords", "!foreach f a b c", "!foreach f b c"},
                                          ContinuationCase{"ForeachLastButOne", "!foreach f b c", "!foreach f c"}),
                          CaseName());

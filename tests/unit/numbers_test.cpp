@@ -1,5 +1,5 @@
 // How loop values are written: as C's "%g" writes them, whole numbers below a
-// million included, which take a shorter way.
+// million included, which take a shorter way, but a NaN without a sign.
 
 #include "casename.h"
 #include "qtprinters.h"
@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"SmallestWithoutExponent", 0.0001, "0.0001"},
                     TextCase{"Infinity", std::numeric_limits<double>::infinity(), "inf"},
                     TextCase{"NegativeInfinity", -std::numeric_limits<double>::infinity(), "-inf"},
-                    TextCase{"NotANumber", std::nan(""), "nan"}),
+                    TextCase{"NotANumber", std::nan(""), "nan"},
+                    TextCase{"NotANumberWithItsSignSet", -std::nan(""), "nan"}),
     CaseName());
 
 } // namespace
