@@ -72,10 +72,12 @@ private:
 
 // One session: the server sends its first bytes; each line received is shown
 // by letting the event loop run, and when the line `stepAt` is shown the test
-// takes its step. Reports the lines shown, the output and how deep reads
-// were nested, and exits with the status that the run ended with.
+// takes its step. Once the event loop has ended, `atTheEnd` runs. Reports the
+// lines shown, the output and how deep reads were nested, and exits with the
+// status that the run ended with.
 [[noreturn]] void runSession(const QByteArray& firstBytes, const QString& stepAt,
-                             const std::function<void(ServerEnd&)>& step)
+                             const std::function<void(ServerEnd&)>& step,
+                             const std::function<void(ServerEnd&, Client&)>& atTheEnd = {})
 {
     resetRunSettings();
     CapturedStreams streams;
@@ -98,6 +100,8 @@ private:
     QTimer::singleShot(hungMs, [] { reportAndExit(QStringLiteral("hung"), 99); });
     QEventLoop loop;
     const int status = loop.exec();
+    if (atTheEnd)
+        atTheEnd(server, client);
     const QStringList written = streams.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     reportAndExit(QStringLiteral("shown: %1; output: %2; deepest: %3")
                       .arg(shown.join(QStringLiteral(", ")), written.join(QStringLiteral(", ")), QString::number(deepest)),
@@ -120,6 +124,24 @@ TEST_F(ClientDeathTest, LinesThatComeWhileALineIsShownFollowItInOrderBeforeTheCl
 TEST_F(ClientDeathTest, RequestedEndStopsShowingTheLinesButWritesThem)
 {
     EXPECT_EXIT(runSession("OK\r\na 1\r\na 2\r\na 3\r\n", QStringLiteral("a 1"), [](ServerEnd&) { terminateSession(3); }),
+                testing::ExitedWithCode(3), "^shown: OK, a 1; output: a 1, a 2, a 3; deepest: 1$");
+}
+
+// The end comes while a line is shown: the lines that came meanwhile wait in
+// the socket, and more come once the event loop has ended. Every one of them
+// has been received when the end handles what is left, and is written.
+TEST_F(ClientDeathTest, EndWritesEveryLineAlreadyReceived)
+{
+    EXPECT_EXIT(runSession(
+                    "OK\r\na 1\r\n", QStringLiteral("a 1"),
+                    [](ServerEnd& server) {
+                        server.send("a 2\r\n");
+                        terminateSession(3);
+                    },
+                    [](ServerEnd& server, Client& client) {
+                        server.send("a 3\r\npart");
+                        client.handleReceivedLines();
+                    }),
                 testing::ExitedWithCode(3), "^shown: OK, a 1; output: a 1, a 2, a 3; deepest: 1$");
 }
 
