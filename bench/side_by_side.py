@@ -3,7 +3,8 @@
 
 Every figure comes from complete drav processes against the bundled test
 server: wall time, CPU time and peak memory are those of the child as wait4()
-reports them. Each figure is printed as one line, "figure: value (goal)",
+reports them. The figures of how a flood of output ends drive drav's window
+with xdotool, as a user would, and time the run from the click or key. Each figure is printed as one line, "figure: value (goal)",
 followed by the raw numbers it was computed from.
 
 scripts/bench.sh builds the programs, makes the work directory, starts the
@@ -21,7 +22,7 @@ import subprocess
 import sys
 import threading
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from itertools import chain, repeat
 from pathlib import Path
 from typing import Callable, Optional
@@ -50,6 +51,18 @@ REPEAT_BUDGET = 8.0
 ABOUT_ONE = 1.3
 # A run that takes longer than this is taken for a hang.
 RUN_LIMIT = 300
+# How long the server floods the window before the run is ended: a long
+# flood, and a short one as the floor of its peak memory.
+LONG_FLOOD = 10
+SHORT_FLOOD = 2
+FLOOD_END_RUNS = 3
+# How long a window may take to appear, or a flood to start, before the run
+# is taken for a failure; and how long after the click or key drav may take
+# to end before it is taken for a hang.
+FLOOD_STEP_LIMIT = 20
+FLOOD_END_LIMIT = 30
+# What a typed !exit ends the run with.
+TYPED_EXIT_STATUS = 5
 
 
 @dataclass
@@ -57,6 +70,32 @@ class Run:
     wall: float  # seconds
     cpu: float  # user + system seconds
     peak: int  # peak resident memory, bytes
+
+
+@dataclass
+class FloodEnd:
+    seconds: float  # from the click or key that ends the run to drav's exit
+    held: int  # drav's peak resident memory just before that click or key, bytes
+    peak: int  # its peak over the whole run, as wait4 reports it, bytes
+    lines: int  # the flood's lines in the -o file
+
+
+class WrongRun(Exception):
+    """A run that did not do what it should, so that its figure means nothing."""
+
+
+@dataclass
+class FloodSeries:
+    """Runs of drav -i on a flood, each ended by end(window) after the flood
+    has run that many seconds, or what went wrong in the first that failed."""
+    seconds: int
+    end: Callable[[str], None]
+    status: int  # the exit status that the end should give
+    runs: list = field(default_factory=list)
+    fault: Optional[str] = None
+
+    def median(self, measure):
+        return statistics.median(measure(run) for run in self.runs)
 
 
 @dataclass
@@ -84,10 +123,42 @@ ABOUT_1X = Goal("about 1x", lambda value: 1 / ABOUT_ONE <= value <= ABOUT_ONE)
 REFERENCE = Goal("for reference", None)
 
 
-def report(figure, value, goal, details, ratio=True):
-    number = f"{value:.2f}x" if ratio else f"{value:,.0f}"
+def report(figure, value, goal, details, shown="{:.2f}x"):
     verdict = "" if goal.met is None else (", met" if goal.met(value) else ", MISSED")
-    print(f"{figure}: {number} (goal {goal.text}{verdict})  [{details}]", flush=True)
+    print(f"{figure}: {shown.format(value)} (goal {goal.text}{verdict})  [{details}]", flush=True)
+
+
+def report_wrong(figure, goal, fault):
+    """A figure whose runs went wrong: what went wrong, in place of a value."""
+    print(f"{figure}: WRONG (goal {goal.text}, MISSED)  [{fault}]", flush=True)
+
+
+def report_time_to_exit(figure, series, remark=""):
+    goal = at_most(1, " s")
+    if series.fault:
+        report_wrong(figure, goal, series.fault)
+        return
+    seconds = ", ".join(f"{run.seconds:.2f}" for run in series.runs)
+    report(figure, series.median(lambda run: run.seconds), goal,
+           f"runs {seconds} s, {series.median(lambda run: run.lines):,.0f} lines written{remark}", shown="{:.2f} s")
+
+
+def report_flood_memory(long, short):
+    figure = f"peak memory after {long.seconds} s of flood against {short.seconds} s"
+    goal = at_most(1.2)
+    if long.fault or short.fault:
+        report_wrong(figure, goal, long.fault or short.fault)
+        return
+
+    def both(measure):
+        return long.median(measure), short.median(measure)
+
+    long_held, short_held = both(lambda run: run.held)
+    long_peak, short_peak = both(lambda run: run.peak)
+    long_lines, short_lines = both(lambda run: run.lines)
+    report(figure, long_held / short_held, goal,
+           f"{megabytes(long_held)} against {megabytes(short_held)} just before the click, for {long_lines:,.0f} "
+           f"lines against {short_lines:,.0f}; {megabytes(long_peak)} against {megabytes(short_peak)} up to the exit")
 
 
 def note(text):
@@ -165,6 +236,50 @@ def idlest_cpu():
     return max(os.sched_getaffinity(0), key=lambda cpu: after.get(cpu, 0) - before.get(cpu, 0))
 
 
+def xdotool(*arguments):
+    try:
+        return subprocess.run(["xdotool", *arguments], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=FLOOD_STEP_LIMIT, check=True).stdout
+    except subprocess.TimeoutExpired:
+        raise WrongRun(f"xdotool {' '.join(arguments)} took longer than {FLOOD_STEP_LIMIT} s") from None
+    except subprocess.CalledProcessError as failure:
+        raise WrongRun(f"xdotool {' '.join(arguments)} failed: {failure.stderr.strip()}") from None
+
+
+def memory_high_water(pid):
+    """The peak resident memory of a running process so far (VmHWM), in bytes."""
+    try:
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    # A process that has ended, and is not yet reaped, has no memory left.
+    raise WrongRun("drav ended during the flood")
+
+
+def await_flood(output):
+    """Waits until the first lines of a flood are in the -o file."""
+    start = time.perf_counter()
+    while not output.exists() or output.stat().st_size == 0:
+        if time.perf_counter() - start > FLOOD_STEP_LIMIT:
+            raise WrongRun(f"no flood came within {FLOOD_STEP_LIMIT} s")
+        time.sleep(0.02)
+
+
+def count_flood_lines(path):
+    """The lines of a flood's output, which must run "flood 1", "flood 2", ...
+    with none lost or garbled up to the last."""
+    count = 0
+    with path.open("rb") as output:
+        for count, line in enumerate(output, 1):
+            if line != b"flood %d\n" % count:
+                raise WrongRun(f"line {count:,} of the -o file is {line[:40]!r}, not 'flood {count}'")
+    if count == 0:
+        raise WrongRun("the -o file is empty")
+    return count
+
+
 def megabytes(size):
     return f"{size / 1e6:.1f} MB"
 
@@ -188,6 +303,7 @@ class Bench:
         self.work = work
         self.port = str(port)
         self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        self.on_display = {name: value for name, value in self.env.items() if name != "QT_QPA_PLATFORM"}
         self.empty = None
         self.server = server
 
@@ -315,7 +431,7 @@ class Bench:
         # Each pass interprets two lines: the body and the loop's own line.
         per_pass, passes = self.cpu_per_unit(command_for, 10_000, MOST_PASSES)
         report("interpreter, !for with a !set body, interpreted lines per CPU second", 2 / per_pass,
-               at_least(1_000_000, ""), f"{passes:,} passes, less a loop of none", ratio=False)
+               at_least(1_000_000, ""), f"{passes:,} passes, less a loop of none", shown="{:,.0f}")
 
     def long_block(self):
         def cost_per_pass(pending):
@@ -349,7 +465,7 @@ class Bench:
 
     def interactive(self):
         if not shutil.which("xvfb-run"):
-            note("interactive mode skipped: xvfb-run is not installed")
+            note("interactive mode and the ends during a flood skipped: xvfb-run is not installed")
             return
         # The display must outlive the runs, so the measuring happens in a
         # second process of this script that xvfb-run starts on its display.
@@ -362,13 +478,98 @@ class Bench:
     def interactive_on_display(self):
         script = self.script("interactive.cmd", [f"lines {INTERACTIVE_LINES}"])
         output = str(self.work / "interactive.txt")
-        on_display = {name: value for name, value in self.env.items() if name != "QT_QPA_PLATFORM"}
         # Apart rather than in turns: a slow window would leave the short
         # batch run, the divisor, with a single sample.
         batch = run_median(self.drav(script, "-o", output), runs=5)
-        window = run_median(self.drav(script, "-i", "-q", "-o", output, env=on_display))
+        window = run_median(self.drav(script, "-i", "-q", "-o", output, env=self.on_display))
         report(f"interactive mode, a {INTERACTIVE_LINES:,}-line reply, time against batch mode", window.wall / batch.wall,
                at_most(5), f"drav -i -q {window.wall:.2f} s, batch {batch.wall:.2f} s, whole runs")
+
+    def flood_ends(self):
+        """drav -i ended by the user while the server floods its window."""
+        if not shutil.which("xdotool"):
+            note("the ends during a flood skipped: xdotool is not installed")
+            return
+        close = FloodSeries(LONG_FLOOD, self.click_close, 0)
+        typed_exit = FloodSeries(LONG_FLOOD, self.type_exit, TYPED_EXIT_STATUS)
+        short = FloodSeries(SHORT_FLOOD, self.click_close, 0)
+        # In turns, so that a passing load on the machine weighs on the long
+        # and the short flood alike.
+        for _ in range(FLOOD_END_RUNS):
+            for series in (close, typed_exit, short):
+                self.add_flood_run(series)
+        report_time_to_exit(f"Close after {LONG_FLOOD} s of flood, time from the click to drav's exit", close)
+        report_time_to_exit(f"typed !exit {TYPED_EXIT_STATUS} after {LONG_FLOOD} s of flood, time from Return to "
+                            f"drav's exit", typed_exit, "; a typed line goes on 100 ms after Return")
+        report_flood_memory(close, short)
+
+    def add_flood_run(self, series):
+        if series.fault:
+            return
+        try:
+            series.runs.append(self.flood_then_end(series.seconds, series.end, series.status))
+        except WrongRun as fault:
+            series.fault = str(fault)
+
+    def flood_then_end(self, seconds, end, status):
+        """One run of drav -i -o on a flood, ended by end(window) once the
+        flood has run that many seconds; raises WrongRun when the run goes
+        wrong."""
+        output = self.work / "flood-end.txt"
+        errors = self.work / "flood-end-errors.txt"
+        command = self.drav(self.script("flood-end.cmd", ["flood"]), "-i", "-o", str(output), env=self.on_display)
+        with errors.open("wb") as error_file:
+            child = subprocess.Popen(command.argv, env=command.env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=error_file)
+
+        def with_messages(fault):
+            messages = errors.read_text(errors="replace").strip()
+            return f"{fault}: {messages}" if messages else fault
+
+        try:
+            try:
+                window = xdotool("search", "--sync", "--onlyvisible", "--pid", str(child.pid)).split()[0]
+            except WrongRun:
+                raise WrongRun(with_messages(f"drav showed no window within {FLOOD_STEP_LIMIT} s")) from None
+            await_flood(output)
+            time.sleep(seconds)
+            held = memory_high_water(child.pid)
+            end(window)
+            # The clock starts when the tool that clicked or pressed the key
+            # ends: the event left it a few ms earlier, where its start, a
+            # dozen round trips to the X server, would add tens of ms.
+            asked = time.perf_counter()
+            hang = threading.Timer(FLOOD_END_LIMIT, child.kill)
+            hang.start()
+            _, wait_status, usage = os.wait4(child.pid, 0)
+            seconds_to_exit = time.perf_counter() - asked
+            hang.cancel()
+            child.returncode = os.waitstatus_to_exitcode(wait_status)
+            if seconds_to_exit >= FLOOD_END_LIMIT:
+                raise WrongRun(f"drav had not ended {FLOOD_END_LIMIT} s later")
+            if child.returncode != status:
+                raise WrongRun(with_messages(f"drav ended with status {child.returncode}, not {status}"))
+            return FloodEnd(seconds_to_exit, held, usage.ru_maxrss * 1024, count_flood_lines(output))
+        finally:
+            if child.returncode is None:
+                child.kill()
+                child.wait()
+            output.unlink(missing_ok=True)
+
+    @staticmethod
+    def click_close(window):
+        # "Close" is the menu bar's only entry, at the window's top left
+        # corner. With its default delay the tool would wait 100 ms after
+        # the click before it ends.
+        xdotool("mousemove", "--window", window, "20", "8", "click", "--delay", "0", "1")
+
+    @staticmethod
+    def type_exit(window):
+        # With no window manager nobody else hands out the keyboard focus.
+        xdotool("windowfocus", window)
+        # Slow enough for the toolkit to take each key in turn.
+        xdotool("type", "--delay", "20", f"!exit {TYPED_EXIT_STATUS}")
+        xdotool("key", "--delay", "0", "Return")
 
     def flat_memory(self):
         def loop(passes):
@@ -412,6 +613,7 @@ def main():
     bench = Bench(options.build, options.work, options.port, options.server)
     if options.interactive:
         bench.interactive_on_display()
+        bench.flood_ends()
         return
     print(f"machine: {machine()}", flush=True)
     bench.measure_empty_run()
