@@ -5,7 +5,9 @@
 // in the locale's encoding, written straight to the file descriptor so that
 // both destinations get the same bytes. A write that fails is reported once
 // ("Cannot write to ...") and ends the run with outputFailureStatus; what is
-// written afterwards is dropped.
+// written afterwards is dropped. A caught termination signal that finds a
+// write waiting for room, or about to write, gives the output up without a
+// message and ends the run for the signal.
 
 #include <QLatin1StringView>
 #include <QString>

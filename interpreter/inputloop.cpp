@@ -1,7 +1,25 @@
 #include "interpreter/interpreter.h"
 
 #include "common/settings.h"
+#include "common/terminationsignals.h"
 #include "interpreter/inputblock.h"
+
+namespace {
+
+// A script can run for ever without a server command (an endless !while),
+// and the event loop, which ends the run for a caught signal, gets no turn
+// meanwhile; so the loop asks before every line. Once a signal has come,
+// no further line runs: the run is ending, and a script that went on while
+// a launched server stops would only delay the end.
+bool signalStopsReading()
+{
+    if (!terminationSignalCaught())
+        return false;
+    endRunForCaughtSignal();
+    return true;
+}
+
+} // namespace
 
 void Interpreter::createBlock(const QString& fileName)
 {
@@ -24,12 +42,16 @@ void Interpreter::createBlock(const QString& fileName)
 void Interpreter::nextCommand()
 {
     for (;;) {
+        if (signalStopsReading()) {
+            command = QString();
+            return;
+        }
         if (waiting || halted || !command.isNull())
             return;
         removeUsedUpBlocks();
         if (blocks.isEmpty() && !takeArguments())
             return;
-        while (!blocks.isEmpty() && !currentBlock()->atEnd()) {
+        while (!blocks.isEmpty() && !signalStopsReading() && !currentBlock()->atEnd()) {
             command = currentBlock()->readLine();
             if (!interpretLine(command))
                 return;

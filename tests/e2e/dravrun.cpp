@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -36,10 +37,44 @@ QProcessEnvironment environmentFor(const DravRun& run)
     return environment;
 }
 
-// Runs in the child, between fork and exec: system calls only.
-void replaceStandardOutput(DravRun::StandardOutput standardOutput)
+// The pipe of StandardOutput::PipeNeverRead. Both ends are closed on exec:
+// drav gets the write end as its standard output, and the test keeps the
+// read end until the run is over.
+class UnreadPipe
 {
-    if (standardOutput == DravRun::StandardOutput::Closed) {
+public:
+    explicit UnreadPipe(bool wanted)
+    {
+        if (wanted && ::pipe2(ends, O_CLOEXEC) != 0)
+            ends[0] = ends[1] = -1;
+    }
+    ~UnreadPipe()
+    {
+        closeWriteEnd();
+        if (ends[0] >= 0)
+            ::close(ends[0]);
+    }
+    UnreadPipe(const UnreadPipe&) = delete;
+    UnreadPipe& operator=(const UnreadPipe&) = delete;
+
+    int writeEnd() const { return ends[1]; }
+    void closeWriteEnd()
+    {
+        if (ends[1] >= 0)
+            ::close(ends[1]);
+        ends[1] = -1;
+    }
+
+private:
+    int ends[2] = {-1, -1};
+};
+
+// Runs in the child, between fork and exec: system calls only.
+void replaceStandardOutput(DravRun::StandardOutput standardOutput, int unreadPipe)
+{
+    if (standardOutput == DravRun::StandardOutput::PipeNeverRead) {
+        ::dup2(unreadPipe, STDOUT_FILENO);
+    } else if (standardOutput == DravRun::StandardOutput::Closed) {
         ::close(STDOUT_FILENO);
     } else if (standardOutput == DravRun::StandardOutput::PipeWithoutReader) {
         int ends[2];
@@ -90,12 +125,14 @@ RunResult runDrav(const DravRun& run)
     // drav and whatever it starts get a process group of their own, so that a
     // hung run is stopped together with its server; drav dies with the test.
     const DravRun::StandardOutput standardOutput = run.standardOutput;
-    process.setChildProcessModifier([standardOutput] {
+    UnreadPipe unreadPipe(standardOutput == DravRun::StandardOutput::PipeNeverRead);
+    const int unreadPipeWriteEnd = unreadPipe.writeEnd();
+    process.setChildProcessModifier([standardOutput, unreadPipeWriteEnd] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // As a shell starts it: the test process may ignore the signal.
         ::signal(SIGPIPE, SIG_DFL);
-        replaceStandardOutput(standardOutput);
+        replaceStandardOutput(standardOutput, unreadPipeWriteEnd);
     });
     if (run.standardOutput == DravRun::StandardOutput::FullDevice)
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
@@ -107,6 +144,7 @@ RunResult runDrav(const DravRun& run)
 
     RunResult result;
     result.started = process.waitForStarted();
+    unreadPipe.closeWriteEnd();
     if (!result.started)
         return result;
     process.write(run.standardInput);
