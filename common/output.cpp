@@ -177,7 +177,8 @@ private:
 
 OutputChannel channel;
 
-extern "C" void ignoreBrokenPipe(int) {}
+// Makes the write that raised the signal fail with its error instead.
+extern "C" void turnSignalIntoWriteError(int) {}
 
 // Opened the other way round, so that it fails as a closed one would.
 void holdIfClosed(int descriptor, int flags)
@@ -198,13 +199,17 @@ void prepareStandardStreams()
     holdIfClosed(STDIN_FILENO, O_WRONLY);
     holdIfClosed(STDOUT_FILENO, O_RDONLY);
     holdIfClosed(STDERR_FILENO, O_RDONLY);
-    // A handler rather than SIG_IGN: a launched server inherits an ignored
-    // signal, but not a handler, and keeps its default.
+    // A reader that went away (SIGPIPE) and a file-size limit (SIGXFSZ) make
+    // the write fail (EPIPE, EFBIG) rather than kill drav, so that the
+    // failure is reported and a launched server stopped. A handler rather
+    // than SIG_IGN: a launched server inherits an ignored signal, but not a
+    // handler, and keeps its default.
     struct sigaction action = {};
-    action.sa_handler = ignoreBrokenPipe;
+    action.sa_handler = turnSignalIntoWriteError;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGPIPE, &action, nullptr);
+    ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void writeOutput(const QString& text, bool flush)

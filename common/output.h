@@ -20,8 +20,8 @@ constexpr int outputFailureStatus = 8;
 // Readies the standard descriptors for the run; call first thing in main. A
 // closed standard output or error is held by a descriptor that refuses
 // writes, so that nothing opened later (the connection) takes its number and
-// receives the output. A reader that goes away makes writes fail instead of
-// killing the program.
+// receives the output. A reader that goes away, and a file-size limit, make
+// writes fail instead of killing the program.
 void prepareStandardStreams();
 
 // Writes to the output; with flush, the text reaches the file descriptor at

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -86,6 +87,15 @@ void replaceStandardOutput(DravRun::StandardOutput standardOutput, int unreadPip
     }
 }
 
+// Runs in the child too.
+void limitFileSize(qint64 bytes)
+{
+    if (bytes < 0)
+        return;
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // The program and arguments that start drav with the run's words: through
 // exec-bytes when they are bytes rather than text.
 QPair<QString, QStringList> commandLineFor(const DravRun& run)
@@ -127,12 +137,14 @@ RunResult runDrav(const DravRun& run)
     const DravRun::StandardOutput standardOutput = run.standardOutput;
     UnreadPipe unreadPipe(standardOutput == DravRun::StandardOutput::PipeNeverRead);
     const int unreadPipeWriteEnd = unreadPipe.writeEnd();
-    process.setChildProcessModifier([standardOutput, unreadPipeWriteEnd] {
+    const qint64 fileSizeLimit = run.fileSizeLimit;
+    process.setChildProcessModifier([standardOutput, unreadPipeWriteEnd, fileSizeLimit] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // As a shell starts it: the test process may ignore the signal.
         ::signal(SIGPIPE, SIG_DFL);
         replaceStandardOutput(standardOutput, unreadPipeWriteEnd);
+        limitFileSize(fileSizeLimit);
     });
     if (run.standardOutput == DravRun::StandardOutput::FullDevice)
         process.setStandardOutputFile(QStringLiteral("/dev/full"));

@@ -30,6 +30,9 @@ struct DravRun
     QString workingDirectory;          // empty: the test's own
     StandardOutput standardOutput = StandardOutput::Captured;
     int timeoutMs = 60000;             // only stops a hung run
+    // The largest file that drav and what it starts may write (RLIMIT_FSIZE),
+    // in bytes, as `ulimit -f` sets it; -1 leaves it unchanged.
+    qint64 fileSizeLimit = -1;
     // Called with drav's process id once it runs and has been given its
     // standard input, which stays open until the call returns; for example
     // to send drav a signal at the right moment.

@@ -461,4 +461,21 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadOutputCase{"InsideTheEventLoop", "flood\necho never\n", "flood\n"}),
     CaseName());
 
+// A file-size limit is a write failure like any other: reported, status 8,
+// and the launched server stopped.
+TEST_F(Launch, FileSizeLimitEndsTheRunAsAWriteFailure)
+{
+    DravRun run = launch({"-L", testServerBinary(), "-p", portText, "-o", "out", commandFile("flood\n")});
+    run.environment.append(QStringLiteral("LC_ALL=C"));
+    run.fileSizeLimit = 4096;
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 8);
+    EXPECT_EQ(result.standardError, "Cannot write to out: File too large!\n");
+    EXPECT_EQ(files.read("out").size(), 4096u);
+    EXPECT_TRUE(eventually([this] { return launchedServersOn(launchedPort).empty(); }));
+}
+
 } // namespace
