@@ -32,15 +32,15 @@ int caughtSignalDescriptor();
 bool terminationSignalCaught();
 
 // True while a caught signal waits to end the run (until
-// endRunForCaughtSignal has taken it). A single atomic load.
+// endRunForCaughtSignal has taken it). Two atomic loads, no system call.
 bool terminationSignalWaiting();
 
 // Ends the run for a caught signal that waits; true when there was one.
 bool endRunForCaughtSignal();
 
-// Opens the file as open(2) does. An open that waits (a FIFO without its
-// other end) and that a caught signal interrupts ends the run for the signal
-// and fails; one that returns does not open the file.
+// Opens the file as open(2) does. When a caught signal interrupts an open
+// that waits (a FIFO without its other end), ends the run for the signal and
+// returns -1, the caller going on only when the end lets it.
 int openUnlessSignalled(const char* path, int flags, mode_t mode = 0);
 
 // The process, given by its pidfd, that an end at once kills first.
