@@ -3,6 +3,7 @@
 #include "common/endofrun.h"
 #include "common/localeencoding.h"
 #include "common/settings.h"
+#include "common/terminationsignals.h"
 
 #include <QByteArray>
 
@@ -57,7 +58,7 @@ class OutputChannel
 public:
     void write(const QString& text, bool flush)
     {
-        if (failed)
+        if (state != State::Writing)
             return;
         pending += encoding == QStringConverter::Utf8 ? text.toUtf8() : text.toLatin1();
         if (flush || pending.size() >= holdBackLimit)
@@ -66,7 +67,7 @@ public:
 
     void writeLine(QLatin1StringView line)
     {
-        if (failed)
+        if (state != State::Writing)
             return;
         if (pending.isEmpty() && (encoding == QStringConverter::Latin1 || isAscii(line))) {
             // The line goes out from where it lies, without a copy.
@@ -85,7 +86,7 @@ public:
 
     void flush()
     {
-        if (failed || pending.isEmpty())
+        if (state != State::Writing || pending.isEmpty())
             return;
         iovec piece{pending.data(), static_cast<size_t>(pending.size())};
         writeAll(&piece, 1);
@@ -104,24 +105,29 @@ public:
         descriptor = newDescriptor;
         name = newName;
         ownsDescriptor = owned;
-        failed = false;
+        state = State::Writing;
         pending.resize(0);
     }
 
-    bool hasFailed() const { return failed; }
+    bool hasFailed() const { return state == State::Failed; }
     void setEncoding(QStringConverter::Encoding newEncoding) { encoding = newEncoding; }
 
 private:
+    // A caught signal is looked for right before each write, and a write
+    // that it interrupts (EINTR, or fewer bytes written) comes back to the
+    // check: an output that nobody reads cannot hold up the end.
     void writeAll(iovec* pieces, int count)
     {
         while (count > 0) {
+            if (terminationSignalWaiting()) {
+                giveUpForSignal();
+                return;
+            }
             const ssize_t written = ::writev(descriptor, pieces, count);
             if (written >= 0) {
                 skipWritten(pieces, count, static_cast<size_t>(written));
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // A descriptor left non-blocking by whoever started drav.
-                pollfd writable{descriptor, POLLOUT, 0};
-                ::poll(&writable, 1, -1);
+                waitUntilWritable();
             } else if (errno != EINTR) {
                 fail(errno);
                 return;
@@ -129,9 +135,27 @@ private:
         }
     }
 
+    // A descriptor left non-blocking by whoever started drav: waits for room,
+    // or for a caught signal.
+    void waitUntilWritable() const
+    {
+        pollfd watched[] = {{descriptor, POLLOUT, 0}, {caughtSignalDescriptor(), POLLIN, 0}};
+        ::poll(watched, 2, -1);
+    }
+
+    // The text that is not out yet is dropped, and nothing more is written,
+    // so that the end's own last flush cannot wait for room again. No
+    // message: the signal, not the output, ends the run.
+    void giveUpForSignal()
+    {
+        state = State::GivenUp;
+        pending = QByteArray();
+        endRunForCaughtSignal();
+    }
+
     void fail(int error)
     {
-        failed = true;
+        state = State::Failed;
         pending = QByteArray();
         writeMessage(clientTr("Cannot write to %1: %2!\n")
                          .arg(name.isNull() ? clientTr("standard output") : name,
@@ -146,12 +170,15 @@ private:
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     // Encoded text not yet written.
     QByteArray pending;
-    bool failed = false;
+    // Once the output has failed or been given up, what is written is dropped.
+    enum class State { Writing, Failed, GivenUp };
+    State state = State::Writing;
 };
 
 OutputChannel channel;
 
-extern "C" void ignoreBrokenPipe(int) {}
+// Makes the write that raised the signal fail with its error instead.
+extern "C" void turnSignalIntoWriteError(int) {}
 
 // Opened the other way round, so that it fails as a closed one would.
 void holdIfClosed(int descriptor, int flags)
@@ -172,13 +199,17 @@ void prepareStandardStreams()
     holdIfClosed(STDIN_FILENO, O_WRONLY);
     holdIfClosed(STDOUT_FILENO, O_RDONLY);
     holdIfClosed(STDERR_FILENO, O_RDONLY);
-    // A handler rather than SIG_IGN: a launched server inherits an ignored
-    // signal, but not a handler, and keeps its default.
+    // A reader that went away (SIGPIPE) and a file-size limit (SIGXFSZ) make
+    // the write fail (EPIPE, EFBIG) rather than kill drav, so that the
+    // failure is reported and a launched server stopped. A handler rather
+    // than SIG_IGN: a launched server inherits an ignored signal, but not a
+    // handler, and keeps its default.
     struct sigaction action = {};
-    action.sa_handler = ignoreBrokenPipe;
+    action.sa_handler = turnSignalIntoWriteError;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGPIPE, &action, nullptr);
+    ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void writeOutput(const QString& text, bool flush)
@@ -208,7 +239,7 @@ void setOutputEncoding(QStringConverter::Encoding encoding)
 
 bool openOutputFile(const QString& name)
 {
-    const int descriptor = ::open(toLocaleBytes(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int descriptor = openUnlessSignalled(toLocaleBytes(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return false;
     channel.moveTo(descriptor, name, true);

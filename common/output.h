@@ -5,7 +5,9 @@
 // in the locale's encoding, written straight to the file descriptor so that
 // both destinations get the same bytes. A write that fails is reported once
 // ("Cannot write to ...") and ends the run with outputFailureStatus; what is
-// written afterwards is dropped.
+// written afterwards is dropped. A caught termination signal that finds a
+// write waiting for room, or about to write, gives the output up without a
+// message and ends the run for the signal.
 
 #include <QLatin1StringView>
 #include <QString>
@@ -18,8 +20,8 @@ constexpr int outputFailureStatus = 8;
 // Readies the standard descriptors for the run; call first thing in main. A
 // closed standard output or error is held by a descriptor that refuses
 // writes, so that nothing opened later (the connection) takes its number and
-// receives the output. A reader that goes away makes writes fail instead of
-// killing the program.
+// receives the output. A reader that goes away, and a file-size limit, make
+// writes fail instead of killing the program.
 void prepareStandardStreams();
 
 // Writes to the output; with flush, the text reaches the file descriptor at

@@ -22,8 +22,13 @@ constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Written by the handler, read by the event loop and by waiting reads.
 int signalPipe[2] = {-1, -1};
 
-// Lock-free atomics are the state a handler may share with the program.
+// Lock-free atomics are the state a handler may share with the program, which
+// may run it on another thread. Each flag is only ever set, so none can undo
+// another: a signal is noted once its number is in the pipe, and taken once
+// endRunForCaughtSignal has read it there.
 std::atomic<bool> signalCaught{false};
+std::atomic<bool> signalNoted{false};
+std::atomic<bool> signalTaken{false};
 std::atomic<int> processKilledAtImmediateEnd{-1};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
@@ -48,6 +53,7 @@ extern "C" void onTerminationSignal(int signalNumber)
     const int savedErrno = errno;
     const auto number = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+    signalNoted.store(true);
     errno = savedErrno;
 }
 
@@ -59,8 +65,9 @@ void catchTerminationSignals()
         return;
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
-    // Restarted calls: the handler must not make a read or write elsewhere fail.
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a write blocked on an output that nobody reads must
+    // return, so that the run can end. Every blocking call retries on EINTR.
+    action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : terminationSignals)
         sigaddset(&action.sa_mask, signalNumber);
@@ -86,13 +93,37 @@ int caughtSignalDescriptor()
     return signalPipe[0];
 }
 
+bool terminationSignalCaught()
+{
+    return signalNoted.load();
+}
+
+bool terminationSignalWaiting()
+{
+    return signalNoted.load() && !signalTaken.load();
+}
+
 bool endRunForCaughtSignal()
 {
     unsigned char number = 0;
     if (signalPipe[0] < 0 || ::read(signalPipe[0], &number, 1) != 1)
         return false;
+    signalTaken.store(true);
     terminateSession(statusFor(number));
     return true;
+}
+
+int openUnlessSignalled(const char* path, int flags, mode_t mode)
+{
+    for (;;) {
+        const int descriptor = ::open(path, flags, mode);
+        if (descriptor >= 0 || errno != EINTR)
+            return descriptor;
+        if (terminationSignalCaught()) {
+            endRunForCaughtSignal();
+            return -1;
+        }
+    }
 }
 
 void killAtImmediateEnd(int processDescriptor)

@@ -2,10 +2,16 @@
 
 // SIGINT, SIGTERM and SIGHUP end the run the normal way (terminateSession),
 // with the status a shell shows for them: 128 + the signal's number. The
-// handler only writes the number into a pipe; the end itself runs from the
-// event loop, or from a read that waits for input. A signal that comes while
-// the run is already ending ends the program at once, killing a launched
-// server first.
+// handler only notes the signal and writes its number into a pipe; the end
+// itself runs from the event loop, from a read that waits for input, from
+// the input loop between two script lines, or from an output write that the
+// signal interrupted. A signal that comes while the run is already ending
+// ends the program at once, killing a launched server first.
+//
+// Calls are not restarted after the handler: a write blocked on an output
+// that nobody reads returns, so that the run can end.
+
+#include <sys/types.h>
 
 // Installs the handlers. Call first in main: until then these signals end
 // drav at once and leave a launched server running.
@@ -16,11 +22,26 @@ void catchTerminationSignals();
 void endRunOnCaughtSignals();
 
 // Readable while a caught signal waits to end the run; -1 until
-// catchTerminationSignals has run. A read that waits for input waits on it too.
+// catchTerminationSignals has run. A wait for input or for room to write
+// waits on it too.
 int caughtSignalDescriptor();
+
+// True once a termination signal has been caught, whether it still waits or
+// has ended the run already. A single atomic load: cheap enough to ask for
+// every script line.
+bool terminationSignalCaught();
+
+// True while a caught signal waits to end the run (until
+// endRunForCaughtSignal has taken it). Two atomic loads, no system call.
+bool terminationSignalWaiting();
 
 // Ends the run for a caught signal that waits; true when there was one.
 bool endRunForCaughtSignal();
+
+// Opens the file as open(2) does. When a caught signal interrupts an open
+// that waits (a FIFO without its other end), ends the run for the signal and
+// returns -1, the caller going on only when the end lets it.
+int openUnlessSignalled(const char* path, int flags, mode_t mode = 0);
 
 // The process, given by its pidfd, that an end at once kills first.
 void killAtImmediateEnd(int processDescriptor);

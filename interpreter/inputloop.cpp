@@ -2,7 +2,25 @@
 
 #include "common/endofrun.h"
 #include "common/settings.h"
+#include "common/terminationsignals.h"
 #include "interpreter/inputblock.h"
+
+namespace {
+
+// A script can run for ever without a server command (an endless !while),
+// and the event loop, which ends the run for a caught signal, gets no turn
+// meanwhile; so the loop asks before every line. Once a signal has come,
+// no further line runs: the run is ending, and a script that went on while
+// a launched server stops would only delay the end.
+bool signalStopsReading()
+{
+    if (!terminationSignalCaught())
+        return false;
+    endRunForCaughtSignal();
+    return true;
+}
+
+} // namespace
 
 void Interpreter::createBlock(const QString& fileName)
 {
@@ -31,12 +49,16 @@ void Interpreter::nextCommand()
     if (endRequested())
         return;
     for (;;) {
+        if (signalStopsReading()) {
+            command = QString();
+            return;
+        }
         if (waiting || halted || !command.isNull())
             return;
         removeUsedUpBlocks();
         if (blocks.isEmpty() && !takeArguments())
             return;
-        while (!blocks.isEmpty() && !currentBlock()->atEnd()) {
+        while (!blocks.isEmpty() && !signalStopsReading() && !currentBlock()->atEnd()) {
             command = currentBlock()->readLine();
             if (!interpretLine(command))
                 return;

@@ -17,7 +17,7 @@ constexpr qint64 chunkSize = 64 * 1024;
 // command file.
 int openForReading(const QString& fileName)
 {
-    const int descriptor = ::open(toLocaleBytes(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = openUnlessSignalled(toLocaleBytes(fileName).constData(), O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode))) {
         ::close(descriptor);
@@ -118,19 +118,24 @@ qint64 LineReader::readChunk(char* data, qint64 size)
     }
 }
 
-// Waits until the source has bytes, its end or an error; false when a caught
-// termination signal has ended the run meanwhile.
+// Waits until the source has bytes, its end or an error; false once a
+// termination signal has been caught. One that an interrupted output write
+// took before the wait began (a prompt's text) counts too: the run is
+// ending, and no answer would ever be used.
 bool LineReader::waitForInput() const
 {
     for (;;) {
+        if (terminationSignalCaught()) {
+            endRunForCaughtSignal();
+            return false;
+        }
         pollfd watched[] = {{descriptor, POLLIN, 0}, {caughtSignalDescriptor(), POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0 && errno != EINTR)
             return true;
-        // A signal that came as the wait ended has had its handler run by now,
-        // though the pipe was not yet readable when the poll looked.
-        if (endRunForCaughtSignal())
-            return false;
-        if (watched[0].revents != 0)
+        // A signal that came as the wait ended has had its handler run by
+        // now, though the pipe may not have been readable when the poll
+        // looked: the check at the top sees it.
+        if (watched[0].revents != 0 && !terminationSignalCaught())
             return true;
     }
 }

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -36,10 +38,44 @@ QProcessEnvironment environmentFor(const DravRun& run)
     return environment;
 }
 
-// Runs in the child, between fork and exec: system calls only.
-void replaceStandardOutput(DravRun::StandardOutput standardOutput)
+// The pipe of StandardOutput::PipeNeverRead. Both ends are closed on exec:
+// drav gets the write end as its standard output, and the test keeps the
+// read end until the run is over.
+class UnreadPipe
 {
-    if (standardOutput == DravRun::StandardOutput::Closed) {
+public:
+    explicit UnreadPipe(bool wanted)
+    {
+        if (wanted && ::pipe2(ends, O_CLOEXEC) != 0)
+            ends[0] = ends[1] = -1;
+    }
+    ~UnreadPipe()
+    {
+        closeWriteEnd();
+        if (ends[0] >= 0)
+            ::close(ends[0]);
+    }
+    UnreadPipe(const UnreadPipe&) = delete;
+    UnreadPipe& operator=(const UnreadPipe&) = delete;
+
+    int writeEnd() const { return ends[1]; }
+    void closeWriteEnd()
+    {
+        if (ends[1] >= 0)
+            ::close(ends[1]);
+        ends[1] = -1;
+    }
+
+private:
+    int ends[2] = {-1, -1};
+};
+
+// Runs in the child, between fork and exec: system calls only.
+void replaceStandardOutput(DravRun::StandardOutput standardOutput, int unreadPipe)
+{
+    if (standardOutput == DravRun::StandardOutput::PipeNeverRead) {
+        ::dup2(unreadPipe, STDOUT_FILENO);
+    } else if (standardOutput == DravRun::StandardOutput::Closed) {
         ::close(STDOUT_FILENO);
     } else if (standardOutput == DravRun::StandardOutput::PipeWithoutReader) {
         int ends[2];
@@ -49,6 +85,15 @@ void replaceStandardOutput(DravRun::StandardOutput standardOutput)
             ::close(ends[1]);
         }
     }
+}
+
+// Runs in the child too.
+void limitFileSize(qint64 bytes)
+{
+    if (bytes < 0)
+        return;
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // The program and arguments that start drav with the run's words: through
@@ -90,12 +135,16 @@ RunResult runDrav(const DravRun& run)
     // drav and whatever it starts get a process group of their own, so that a
     // hung run is stopped together with its server; drav dies with the test.
     const DravRun::StandardOutput standardOutput = run.standardOutput;
-    process.setChildProcessModifier([standardOutput] {
+    UnreadPipe unreadPipe(standardOutput == DravRun::StandardOutput::PipeNeverRead);
+    const int unreadPipeWriteEnd = unreadPipe.writeEnd();
+    const qint64 fileSizeLimit = run.fileSizeLimit;
+    process.setChildProcessModifier([standardOutput, unreadPipeWriteEnd, fileSizeLimit] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // As a shell starts it: the test process may ignore the signal.
         ::signal(SIGPIPE, SIG_DFL);
-        replaceStandardOutput(standardOutput);
+        replaceStandardOutput(standardOutput, unreadPipeWriteEnd);
+        limitFileSize(fileSizeLimit);
     });
     if (run.standardOutput == DravRun::StandardOutput::FullDevice)
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
@@ -107,6 +156,7 @@ RunResult runDrav(const DravRun& run)
 
     RunResult result;
     result.started = process.waitForStarted();
+    unreadPipe.closeWriteEnd();
     if (!result.started)
         return result;
     process.write(run.standardInput);

@@ -14,9 +14,11 @@ namespace e2e {
 // private runtime directory, so that Qt stays quiet on standard error.
 struct DravRun
 {
-    // Where drav's standard output goes: a pipe that the test reads, or one of
-    // the places where writing fails.
-    enum class StandardOutput { Captured, FullDevice, Closed, PipeWithoutReader };
+    // Where drav's standard output goes: a pipe that the test reads, one of
+    // the places where writing fails, or a pipe whose read end the test holds
+    // open until drav has ended but never reads, so that drav's writes wait
+    // for room once it is full.
+    enum class StandardOutput { Captured, FullDevice, Closed, PipeWithoutReader, PipeNeverRead };
 
     QStringList arguments;
     // Words that are no UTF-8 text (a Latin-1 name in the C locale): when
@@ -28,6 +30,9 @@ struct DravRun
     QString workingDirectory;          // empty: the test's own
     StandardOutput standardOutput = StandardOutput::Captured;
     int timeoutMs = 60000;             // only stops a hung run
+    // The largest file that drav and what it starts may write (RLIMIT_FSIZE),
+    // in bytes, as `ulimit -f` sets it; -1 leaves it unchanged.
+    qint64 fileSizeLimit = -1;
     // Called with drav's process id once it runs and has been given its
     // standard input, which stays open until the call returns; for example
     // to send drav a signal at the right moment.

@@ -39,4 +39,22 @@ bool hasEnded(qint64 processId)
     return nameEnd < 0 || fields.mid(nameEnd + 2, 1) == "Z";
 }
 
+// The kernel function the thread sleeps in: "pipe_write", or
+// "anon_pipe_write" in newer kernels.
+bool waitsToWriteToAPipe(qint64 processId)
+{
+    return procFile(processId, "wchan").endsWith("pipe_write");
+}
+
+// The masks of signals pending for the main thread and for the whole process.
+bool hasSignalsPending(qint64 processId)
+{
+    for (const QByteArray& line : procFile(processId, "status").split('\n')) {
+        const bool pendingMask = line.startsWith("SigPnd:") || line.startsWith("ShdPnd:");
+        if (pendingMask && line.mid(7).trimmed().toULongLong(nullptr, 16) != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace e2e

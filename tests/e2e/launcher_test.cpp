@@ -350,7 +350,8 @@ TEST_F(Launch, WhileTheServerStopsLinesAreWrittenAndNothingIsSent)
 
 // ------------------------------------------------------------------ signals
 
-// A signal for drav, sent once the -o file "out" holds the text.
+// A signal for drav, sent once the -o file "out" holds the text and the
+// signal before it has reached drav's handler.
 struct SignalStep
 {
     std::string outputBefore;
@@ -366,7 +367,8 @@ protected:
                              serverOptions);
         run.whileRunning = [this, steps](qint64 drav) {
             for (const SignalStep& step : steps) {
-                ASSERT_TRUE(eventually([&] { return files.read("out") == step.outputBefore; })) << files.read("out");
+                ASSERT_TRUE(eventually([&] { return files.read("out") == step.outputBefore && !hasSignalsPending(drav); }))
+                    << files.read("out");
                 ::kill(static_cast<pid_t>(drav), step.signalNumber);
             }
         };
@@ -428,20 +430,81 @@ INSTANTIATE_TEST_SUITE_P(Launcher, TerminationSignal,
                          CaseName());
 
 // The terminate signal ends the prompt's wait and starts the end, which the
-// server would hold up for five seconds; the script goes on meanwhile and
-// prints. The second signal ends the run at once, with its own status, and
-// takes the server with it.
+// server would hold up for five seconds; no line of the script runs after
+// it. The second signal ends the run at once, with its own status, and takes
+// the server with it.
 TEST_F(SignalDuringARun, SecondSignalWhileEndingEndsAtOnce)
 {
-    const QByteArray script = "echo hello\n!prompt Name?\n!print after the prompt\n!wait 60\n";
+    const QByteArray script = "echo hello\n!prompt Name?\n!print after the prompt\necho never\n";
 
-    const RunResult result = runDrav(runSignalled(
-        script, {{"hello\nName?", SIGTERM}, {"hello\nName?after the prompt\n", SIGINT}}, {"--ignore-term"}));
+    const RunResult result
+        = runDrav(runSignalled(script, {{"hello\nName?", SIGTERM}, {"hello\nName?", SIGINT}}, {"--ignore-term"}));
 
     ASSERT_TRUE(result.finished()) << result.summary();
     EXPECT_EQ(result.exitStatus, 128 + SIGINT);
-    EXPECT_EQ(files.read("out"), "hello\nName?after the prompt\n");
+    EXPECT_EQ(files.read("out"), "hello\nName?");
+    EXPECT_EQ(files.read("log"), "echo hello\n");
     EXPECT_TRUE(serverGone());
+}
+
+struct UnreadOutputCase
+{
+    const char* name;
+    QByteArray script;
+    std::string commandsSent;    // as the server's log holds them
+};
+
+void PrintTo(const UnreadOutputCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class SignalWhileOutputWaits : public SignalDuringARun, public testing::WithParamInterface<UnreadOutputCase>
+{
+};
+
+// Standard output is a pipe that nobody reads: once it is full, drav waits
+// in a write, and the first terminate signal must end that wait.
+TEST_P(SignalWhileOutputWaits, TerminateEndsTheRunAndStopsTheServer)
+{
+    DravRun run = launch({"-L", testServerBinary(), "-p", portText, commandFile(GetParam().script)});
+    run.standardOutput = DravRun::StandardOutput::PipeNeverRead;
+    run.whileRunning = [](qint64 drav) {
+        ASSERT_TRUE(eventually([drav] { return waitsToWriteToAPipe(drav); })) << "drav never waited to write";
+        ::kill(static_cast<pid_t>(drav), SIGTERM);
+        EXPECT_TRUE(eventually([drav] { return hasEnded(drav); })) << "the terminate signal did not end the run";
+    };
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(files.read("log"), GetParam().commandsSent);
+    EXPECT_TRUE(serverGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, SignalWhileOutputWaits,
+    testing::Values(UnreadOutputCase{"BeforeTheEventLoop", "!for i 1 100000\n!print some text to fill the pipe\necho never\n", ""},
+                    UnreadOutputCase{"InsideTheEventLoop", "flood\necho never\n", "flood\n"}),
+    CaseName());
+
+// A file-size limit is a write failure like any other: reported, status 8,
+// and the launched server stopped.
+TEST_F(Launch, FileSizeLimitEndsTheRunAsAWriteFailure)
+{
+    DravRun run = launch({"-L", testServerBinary(), "-p", portText, "-o", "out", commandFile("flood\n")});
+    run.environment.append(QStringLiteral("LC_ALL=C"));
+    run.fileSizeLimit = 4096;
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 8);
+    EXPECT_EQ(result.standardError, "Cannot write to out: File too large!\n");
+    EXPECT_EQ(files.read("out").size(), 4096u);
+    EXPECT_TRUE(eventually([this] { return launchedServersOn(launchedPort).empty(); }));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Ends of a run that come from outside the script: Ctrl-C while drav waits
-// for standard input, and a process that has used up its file descriptors.
+// for standard input or runs a long loop, and a process that has used up its
+// file descriptors.
 
 #include "casename.h"
 #include "dravrun.h"
@@ -11,54 +12,65 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 using namespace e2e;
 
 namespace {
 
-struct WaitingReadCase
+// Work that keeps control from the event loop for good, unless Ctrl-C ends it.
+struct BusyRunCase
 {
     const char* name;
     QByteArray script;
-    std::string outputBeforeTheWait;
+    std::string outputBeforeTheSignal;
+    std::vector<std::string> commandsSent;
 };
 
-void PrintTo(const WaitingReadCase& c, std::ostream* stream)
+void PrintTo(const BusyRunCase& c, std::ostream* stream)
 {
     *stream << c.name;
 }
 
-class WaitingRead : public testing::TestWithParam<WaitingReadCase>
+class BusyRun : public testing::TestWithParam<BusyRunCase>
 {
 };
 
-// Standard input stays open, so only the interrupt can end the wait; drav
-// must have ended before the test lets the input go.
-TEST_P(WaitingRead, InterruptEndsTheRun)
+// Standard input stays open, so only the interrupt can end a wait for it;
+// drav must have ended before the test lets the input go.
+TEST_P(BusyRun, InterruptEndsTheRunAndNothingAfterIt)
 {
-    const WaitingReadCase& c = GetParam();
+    const BusyRunCase& c = GetParam();
     const TestServerProcess server;
     const ScratchDirectory files;
     DravRun run;
     run.arguments = QStringList{"-p", server.portText(), "-o", "out", files.write("script", c.script)};
     run.workingDirectory = files.path();
     run.whileRunning = [&](qint64 drav) {
-        ASSERT_TRUE(eventually([&] { return files.read("out") == c.outputBeforeTheWait; })) << files.read("out");
+        ASSERT_TRUE(eventually([&] { return files.read("out") == c.outputBeforeTheSignal; })) << files.read("out");
         ::kill(static_cast<pid_t>(drav), SIGINT);
-        EXPECT_TRUE(eventually([drav] { return hasEnded(drav); })) << "drav still waits for input";
+        EXPECT_TRUE(eventually([drav] { return hasEnded(drav); })) << "drav did not end";
     };
 
     const RunResult result = runDrav(run);
 
     ASSERT_TRUE(result.finished()) << result.summary();
     EXPECT_EQ(result.exitStatus, 128 + SIGINT);
-    EXPECT_EQ(files.read("out"), c.outputBeforeTheWait);
+    EXPECT_EQ(files.read("out"), c.outputBeforeTheSignal);
+    EXPECT_EQ(server.receivedCommands(), c.commandsSent);
 }
 
+// Ten thousand million passes: far longer than any test waits.
+const QByteArray longLoop = "!for i 1 100000\n!for j 1 100000\n!set x={j}\necho never\n";
+
 INSTANTIATE_TEST_SUITE_P(
-    RunEnd, WaitingRead,
-    testing::Values(WaitingReadCase{"PromptInsideTheEventLoop", "echo ready\n!prompt Name?\necho after\n", "ready\nName?"},
-                    WaitingReadCase{"StandardInputBeforeTheEventLoop", "!print Name?\n!include -\necho after\n", "Name?\n"}),
+    RunEnd, BusyRun,
+    testing::Values(BusyRunCase{"PromptInsideTheEventLoop", "echo ready\n!prompt Name?\necho after\n", "ready\nName?",
+                                {"echo ready"}},
+                    BusyRunCase{"StandardInputBeforeTheEventLoop", "!print Name?\n!include -\necho after\n", "Name?\n", {}},
+                    BusyRunCase{"LongLoopBeforeTheEventLoop", "!print looping\n" + longLoop, "looping\n", {}},
+                    BusyRunCase{"LongLoopInsideTheEventLoop", "echo hello\n!print looping\n" + longLoop,
+                                "hello\nlooping\n", {"echo hello"}}),
     CaseName());
 
 // Each include holds its file open, so a file that includes itself runs out

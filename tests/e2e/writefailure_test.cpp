@@ -1,6 +1,6 @@
 // Output that cannot be written: a full device, a closed standard output, a
-// reader that has gone away. The run says so once and ends with status 8,
-// even while the server would go on sending for ever.
+// reader that has gone away, a file-size limit. The run says so once and ends
+// with status 8, even while the server would go on sending for ever.
 
 #include "casename.h"
 #include "dravrun.h"
@@ -24,6 +24,7 @@ struct WriteFailureCase
     QStringList options;             // before the command file
     QByteArray commandFile;
     std::string message;
+    qint64 fileSizeLimit = -1;       // bytes, as `ulimit -f` sets it
 };
 
 void PrintTo(const WriteFailureCase& failure, std::ostream* stream)
@@ -43,7 +44,9 @@ TEST_P(WriteFailure, EndsTheRunWithStatusEightAndSaysWhy)
     DravRun run;
     run.arguments = QStringList{"-p", server.portText()} + failure.options
                     + QStringList{directory.write("commands", failure.commandFile)};
+    run.workingDirectory = directory.path();
     run.standardOutput = failure.standardOutput;
+    run.fileSizeLimit = failure.fileSizeLimit;
     // The system's reasons in their plain English words.
     run.environment = QStringList{"LC_ALL=C"};
     run.timeoutMs = 20000;
@@ -75,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A listing is written out only when the run ends.
         WriteFailureCase{"ListingAtTheEnd", StandardOutput::Captured, {"-o", "/dev/full"}, "!new a=1\n!show var\n",
                          fullOutputFile},
-        WriteFailureCase{"UsageText", StandardOutput::Captured, {"-o", "/dev/full", "-h"}, "", fullOutputFile}),
+        WriteFailureCase{"UsageText", StandardOutput::Captured, {"-o", "/dev/full", "-h"}, "", fullOutputFile},
+        WriteFailureCase{"OutputFileOverTheSizeLimit", StandardOutput::Captured, {"-o", "out"}, "flood\n",
+                         "Cannot write to out: File too large!\n", 4096}),
     CaseName());
 
 } // namespace

@@ -4,7 +4,11 @@
 
 #include "common/settings.h"
 
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 void feedStandardInput(const QByteArray& bytes)
@@ -30,4 +34,14 @@ void reportAndExit(const QString& report, int status)
     useStandardStreams();
     writeMessage(report);
     _exit(status);
+}
+
+void signalThisThreadSoon(int signalNumber)
+{
+    constexpr unsigned hangSeconds = 20;
+    ::alarm(hangSeconds);
+    std::thread([target = pthread_self(), signalNumber] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pthread_kill(target, signalNumber);
+    }).detach();
 }

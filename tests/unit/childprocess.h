@@ -20,3 +20,9 @@ constexpr std::size_t smallStackBytes = 256 * 1024;
 
 // Ends the process with the status after writing the report to standard error.
 [[noreturn]] void reportAndExit(const QString& report, int status);
+
+// From a thread of its own, sends the signal to the calling thread a moment
+// later, when the caller has long been blocked in what the test is about. A
+// process still running 20 s later is ended by SIGALRM, so that a hang fails
+// the test instead of stopping it.
+void signalThisThreadSoon(int signalNumber);

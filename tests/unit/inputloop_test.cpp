@@ -8,9 +8,12 @@
 #include "interpreter/inputblock.h"
 
 #include "common/settings.h"
+#include "common/terminationsignals.h"
 
 #include <QEventLoop>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -148,6 +151,27 @@ TEST_F(InterpreterDeathTest, IncludedFileThatCannotBeOpenedIsRemovedLikeAUsedUpO
         testing::ExitedWithCode(1),
         "output=\\[script.cmd\n\\] messages=\\[Opening file script.cmd.\nCannot open file missing.cmd!\n\n"
         "Closing file missing.cmd.\nClosing file script.cmd.\n\\]");
+}
+
+// An endless loop never hands control back to the event loop, so the input
+// loop itself must notice the signal. Once it has, no further line runs,
+// whoever calls the loop next (a reply, a resumed pause).
+TEST_F(InterpreterDeathTest, SignalEndsAnEndlessLoopAndAllReadingAfterIt)
+{
+    EXPECT_EXIT(
+        {
+            catchTerminationSignals();
+            signalThisThreadSoon(SIGINT);
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [this] { load(QStringLiteral("!while 1\n!set n=1\nsend never\n")); });
+            const int status = loop.exec();
+            const QString commandAtTheEnd = interpreter.command;
+            interpreter.nextCommand();
+            reportAndExit(QStringLiteral("command=[%1] null=%2 then=[%3]")
+                              .arg(commandAtTheEnd, commandAtTheEnd.isNull() ? "yes" : "no", interpreter.command),
+                          status);
+        },
+        testing::ExitedWithCode(128 + SIGINT), "^command=\\[\\] null=yes then=\\[\\]$");
 }
 
 TEST_F(InterpreterTest, ReturnRemovingTheLastBlockEndsTheInput)

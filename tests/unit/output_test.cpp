@@ -8,6 +8,7 @@
 #include "common/endofrun.h"
 #include "common/output.h"
 #include "common/settings.h"
+#include "common/terminationsignals.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <functional>
 #include <fcntl.h>
 #include <string>
@@ -212,5 +214,70 @@ TEST_F(OutputDeathTest, FailureFoundByTheLastFlushTurnsSuccessIntoStatusEight)
         },
         testing::ExitedWithCode(0), "^Cannot write to full: No space left on device!\nstatus 8$");
 }
+
+// A pipe whose read end stays open but is never read, filled to the last
+// byte, so that the next write waits for room; its write end is returned,
+// with the flags given.
+int fullPipe(int flags)
+{
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK) != 0)
+        _exit(99);
+    const QByteArray chunk(4096, 'x');
+    while (::write(ends[1], chunk.constData(), static_cast<size_t>(chunk.size())) > 0) {
+    }
+    while (::write(ends[1], "x", 1) > 0) {
+    }
+    ::fcntl(ends[1], F_SETFL, flags);
+    return ends[1];
+}
+
+struct UnreadPipeCase
+{
+    const char* name;
+    int flags;
+    bool insideTheEventLoop;
+};
+
+void PrintTo(const UnreadPipeCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class UnreadPipeDeathTest : public OutputTest, public testing::WithParamInterface<UnreadPipeCase>
+{
+};
+
+// The signal ends the wait for room; the output is given up without a
+// message, and neither the text after it nor the end's last flush waits
+// again, which the pipe, still full, would make them do.
+TEST_P(UnreadPipeDeathTest, TerminationSignalEndsAWriteThatWaitsForRoom)
+{
+    const UnreadPipeCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            catchTerminationSignals();
+            useOutputDescriptor(fullPipe(c.flags), QStringLiteral("pipe"));
+            signalThisThreadSoon(SIGTERM);
+            const auto writeUntilTheEnd = [] {
+                writeOutputLine(QLatin1StringView("waits for room"));
+                writeOutput(QStringLiteral("held back\n"), false);
+                writeOutputLine(QLatin1StringView("after the signal"));
+            };
+            int status = 0;
+            if (c.insideTheEventLoop)
+                status = statusOfEventLoopRunning(writeUntilTheEnd);
+            else
+                writeUntilTheEnd();
+            reportAndExit(QString(), statusAfterFlushing(status));
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "^$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, UnreadPipeDeathTest,
+                         testing::Values(UnreadPipeCase{"BlockingBeforeTheEventLoop", 0, false},
+                                         UnreadPipeCase{"BlockingInsideTheEventLoop", 0, true},
+                                         UnreadPipeCase{"NonBlockingInsideTheEventLoop", O_NONBLOCK, true}),
+                         CaseName());
 
 } // namespace

@@ -2,12 +2,17 @@
 // run, and what must not. Each case runs in a child process of its own,
 // which the signal handlers and the end of the run may end.
 
+#include "childprocess.h"
+#include "scratchdirectory.h"
+
 #include "common/output.h"
 #include "common/terminationsignals.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +76,25 @@ TEST(TerminationSignalsDeathTest, OutputWithClosedStandardStreamsIsNoSignal)
             endWithWaitingSignal();
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Opening a FIFO waits for its other end: for an -o file or a command file
+// that is one, the signal ends the wait and the run, instead of being taken
+// for a file that cannot be opened.
+TEST(TerminationSignalsDeathTest, SignalEndsAnOpenThatWaits)
+{
+    const ScratchDirectory scratch;
+    const QByteArray fifo = scratch.filePath(QStringLiteral("fifo")).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    EXPECT_EXIT(
+        {
+            catchTerminationSignals();
+            signalThisThreadSoon(SIGHUP);
+            openUnlessSignalled(fifo.constData(), O_RDONLY);
+            _exit(0);
+        },
+        testing::ExitedWithCode(128 + SIGHUP), "");
 }
 
 } // namespace
