@@ -115,11 +115,13 @@ public:
 private:
     // A caught signal is looked for right before each write, and a write
     // that it interrupts (EINTR, or fewer bytes written) comes back to the
-    // check: an output that nobody reads cannot hold up the end.
+    // check: an output that nobody reads cannot hold up the end. Once a
+    // signal is ending the run, the output takes only what it has room for at
+    // once: the lines written at the end would otherwise wait for good.
     void writeAll(iovec* pieces, int count)
     {
         while (count > 0) {
-            if (terminationSignalWaiting()) {
+            if (terminationSignalWaiting() || (terminationSignalCaught() && !hasRoom())) {
                 giveUpForSignal();
                 return;
             }
@@ -133,6 +135,12 @@ private:
                 return;
             }
         }
+    }
+
+    bool hasRoom() const
+    {
+        pollfd writable{descriptor, POLLOUT, 0};
+        return ::poll(&writable, 1, 0) > 0 && (writable.revents & POLLOUT);
     }
 
     // A descriptor left non-blocking by whoever started drav: waits for room,

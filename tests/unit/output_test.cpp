@@ -274,6 +274,25 @@ TEST_P(UnreadPipeDeathTest, TerminationSignalEndsAWriteThatWaitsForRoom)
         testing::ExitedWithCode(128 + SIGTERM), "^$");
 }
 
+// The event loop has taken the signal and the run is ending; the lines that
+// the end still writes find the pipe full and are dropped rather than wait.
+TEST_F(OutputDeathTest, WriteAfterATakenSignalDoesNotWaitForRoom)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            catchTerminationSignals();
+            const int status = statusOfEventLoopRunning([] {
+                useOutputDescriptor(fullPipe(0), QStringLiteral("pipe"));
+                ::raise(SIGTERM);
+                endRunForCaughtSignal();
+                writeOutputLine(QLatin1StringView("written at the end"));
+            });
+            reportAndExit(QString(), statusAfterFlushing(status));
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "^$");
+}
+
 INSTANTIATE_TEST_SUITE_P(Output, UnreadPipeDeathTest,
                          testing::Values(UnreadPipeCase{"BlockingBeforeTheEventLoop", 0, false},
                                          UnreadPipeCase{"BlockingInsideTheEventLoop", 0, true},
