@@ -30,6 +30,7 @@ std::atomic<bool> signalCaught{false};
 std::atomic<bool> signalNoted{false};
 std::atomic<bool> signalTaken{false};
 std::atomic<int> processKilledAtImmediateEnd{-1};
+std::atomic<bool> endingAtOnce{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 int statusFor(int signalNumber)
@@ -48,7 +49,7 @@ int statusFor(int signalNumber)
 // Only async-signal-safe calls: the end itself runs outside the handler.
 extern "C" void onTerminationSignal(int signalNumber)
 {
-    if (signalCaught.exchange(true) || endRequested())
+    if (signalCaught.exchange(true) || endRequested() || endingAtOnce.load())
         endAtOnce(signalNumber);
     const int savedErrno = errno;
     const auto number = static_cast<unsigned char>(signalNumber);
@@ -86,6 +87,11 @@ void endRunOnCaughtSignals()
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { endRunForCaughtSignal(); });
+}
+
+void endAtOnceOnSignals(bool atOnce)
+{
+    endingAtOnce.store(atOnce);
 }
 
 int caughtSignalDescriptor()

@@ -21,6 +21,11 @@ void catchTerminationSignals();
 // application object exists.
 void endRunOnCaughtSignals();
 
+// While set, a caught signal ends the program at once, as a second one does:
+// for the time before anything has been written or started, when a call
+// can wait for good without ever asking whether a signal came.
+void endAtOnceOnSignals(bool atOnce);
+
 // Readable while a caught signal waits to end the run; -1 until
 // catchTerminationSignals has run. A wait for input or for room to write
 // waits on it too.

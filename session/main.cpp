@@ -44,6 +44,9 @@ int main(int argc, char** argv)
     prepareStandardStreams();
     reserveDescriptorsForTheEnd();
     catchTerminationSignals();
+    // Connecting to the display can wait for good on an X server that does
+    // not answer; nothing needs to be kept or stopped yet.
+    endAtOnceOnSignals(true);
     // The locale decides how words, names and messages are encoded from the
     // first message on; the application object would take it only later.
     std::setlocale(LC_ALL, "");
@@ -63,6 +66,7 @@ int main(int argc, char** argv)
     if (!dispatcherChosen)
         qunsetenv("QT_NO_GLIB");
     endRunOnCaughtSignals();
+    endAtOnceOnSignals(false);
     // Only the window's "Close" ends the run, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     // Numbers in scripts follow the "C" conventions whatever the locale.

@@ -8,6 +8,8 @@
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
 
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -72,6 +74,32 @@ INSTANTIATE_TEST_SUITE_P(
                     BusyRunCase{"LongLoopInsideTheEventLoop", "echo hello\n!print looping\n" + longLoop,
                                 "hello\nlooping\n", {"echo hello"}}),
     CaseName());
+
+// An X server that takes the connection but never answers holds drav in its
+// first step, before anything else has started: an interrupt there ends the
+// run as an interrupt, not as a missing display.
+TEST(DisplayThatNeverAnswers, InterruptEndsTheRunWithItsOwnStatus)
+{
+    QTcpServer display;
+    int number = 100;
+    while (!display.listen(QHostAddress::LocalHost, static_cast<quint16>(6000 + number)) && number < 200)
+        ++number;
+    ASSERT_TRUE(display.isListening());
+    DravRun run;
+    run.arguments = QStringList{"x=1"};
+    run.environment = QStringList{"QT_QPA_PLATFORM=xcb", QStringLiteral("DISPLAY=127.0.0.1:%1").arg(number)};
+    run.whileRunning = [&](qint64 drav) {
+        ASSERT_TRUE(display.waitForNewConnection(10000));
+        ::kill(static_cast<pid_t>(drav), SIGINT);
+        EXPECT_TRUE(eventually([drav] { return hasEnded(drav); })) << "drav still waits for the display";
+    };
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 128 + SIGINT);
+    EXPECT_EQ(result.standardError.find("Cannot connect to X server"), std::string::npos) << result.standardError;
+}
 
 // Each include holds its file open, so a file that includes itself runs out
 // of descriptors. The end that follows must still be clean: under the
