@@ -1,6 +1,6 @@
 // Ends of a run that come from outside the script: Ctrl-C while drav waits
-// for standard input or runs a long loop, and a process that has used up its
-// file descriptors.
+// for its display or for standard input or runs a long loop, and a process
+// that has used up its file descriptors.
 
 #include "casename.h"
 #include "dravrun.h"
