@@ -13,7 +13,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -194,19 +193,19 @@ public:
         const bool cell = named(tag, QLatin1StringView("td")) || named(tag, QLatin1StringView("th"));
         if (tag.closing)
             return !table || close();
-        if (table || (open_.isEmpty() && (row || cell)))
-            open_.append(TableGrid());
+        if (table || (openTables.isEmpty() && (row || cell)))
+            openTables.append(TableGrid());
         if (row)
-            open_.last().addRow();
+            openTables.last().addRow();
         else if (cell)
-            open_.last().addCell(tag);
+            openTables.last().addCell(tag);
         return true;
     }
 
     // Counts the tables left open, which the parser closes at the end.
     bool finish()
     {
-        while (!open_.isEmpty()) {
+        while (!openTables.isEmpty()) {
             if (!close())
                 return false;
         }
@@ -216,13 +215,13 @@ public:
 private:
     bool close()
     {
-        if (open_.isEmpty())
+        if (openTables.isEmpty())
             return true;
-        cells += open_.takeLast().cells();
+        cells += openTables.takeLast().cells();
         return cells <= maximumTableCells;
     }
 
-    QList<TableGrid> open_;
+    QList<TableGrid> openTables;
     qint64 cells = 0;
 };
 

@@ -38,10 +38,11 @@ constexpr qsizetype plainParagraphLength = 1 << 16;
 
 // What a batch may hold before it is laid out, counted in characters of
 // plain text, each of which makes at most one line on the screen. A
-// character of rich text within the limits makes at most some hundreds of
-// pixels of height, and counts for as many characters of plain text. With
-// the scroll-back's limit on height the laid-out text thus stays far from
-// where the layout freezes.
+// character of rich text within the limits was measured to make at most
+// about eight lines' worth of height (empty table rows with the largest
+// spacing, padding and border), and counts twice that. With the
+// scroll-back's limit on height the laid-out text thus stays far from where
+// the layout freezes.
 constexpr qsizetype batchCapacity = plainParagraphLength;
 constexpr qsizetype richTextWeight = 16;
 
