@@ -6,11 +6,31 @@
 
 namespace {
 
-// The offset a key moves by in the list, or 0 for a key left to the box.
-// Alt+Down stays with the box, which opens its pop-up list on it.
+// Keys the box takes as a move to another entry of its list, whatever the
+// modifiers (Control aside, which it passes to the line edit).
+bool movesThroughTheList(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool opensThePopup(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Down && key.modifiers().testFlag(Qt::AltModifier);
+}
+
+// The offset Up or Down moves by, on the main keyboard or the keypad; 0 for
+// every other key.
 int offsetOf(const QKeyEvent& key)
 {
-    if (key.modifiers() & Qt::AltModifier)
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return 0;
     switch (key.key()) {
     case Qt::Key_Up:
@@ -35,10 +55,11 @@ bool HistoryKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    const int offset = offsetOf(*static_cast<QKeyEvent*>(event));
-    if (offset == 0)
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (!movesThroughTheList(key) || opensThePopup(key))
         return QObject::eventFilter(watched, event);
-    step(offset);
+    if (const int offset = offsetOf(key))
+        step(offset);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "common/endofrun.h"
 #include "terminal/historykeys.h"
 #include "terminal/outsideresources.h"
+#include "terminal/richtextlimits.h"
+#include "terminal/scrollback.h"
 #include "terminal/wheelguard.h"
 #include "terminal/windowicon.h"
 
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -27,6 +30,21 @@ constexpr int minimumRows = 24;
 constexpr int eventIntervalMs = 10;
 
 const QString typedLineFormat = QStringLiteral("COLOR=#FF0000");
+
+// The layout's cost grows faster than the length of a paragraph once it is
+// some hundreds of thousands of characters long; a longer line is shown in
+// paragraphs of this length.
+constexpr qsizetype plainParagraphLength = 1 << 16;
+
+// What a batch may hold before it is laid out, counted in characters of
+// plain text, each of which makes at most one line on the screen. A
+// character of rich text within the limits was measured to make at most
+// about eight lines' worth of height (empty table rows with the largest
+// spacing, padding and border), and counts twice that. With the
+// scroll-back's limit on height the laid-out text thus stays far from where
+// the layout freezes.
+constexpr qsizetype batchCapacity = plainParagraphLength;
+constexpr qsizetype richTextWeight = 16;
 
 } // namespace
 
@@ -70,6 +88,9 @@ void Terminal::createCentralBox()
     viewFont.setKerning(false);
     viewFont.setStyleStrategy(QFont::PreferNoShaping);
     textView->setFont(viewFont);
+    // A word wider than the view would be measured to its end for each
+    // line it is broken into: a megabyte without a blank took minutes.
+    textView->setWordWrapMode(QTextOption::WrapAnywhere);
     layout->addWidget(textView);
 
     commandBox = new QComboBox(box);
@@ -100,18 +121,55 @@ void Terminal::append(const QString& t)
 {
     QString line = t;
     line.remove(QLatin1Char('\r'));
-    openBatch();
     // As QTextEdit::append would, on the batch's cursor, which stays at the
     // end: a new paragraph in the view's own format, rich or plain text as
-    // the view recognises it.
-    if (!textView->document()->isEmpty())
-        batch.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    if (Qt::mightBeRichText(line))
-        batch.insertHtml(line);
-    else
-        batch.insertText(line);
+    // the view recognises it, within what the rich-text engine can take.
+    if (const std::optional<QTextDocumentFragment> richText = richTextOf(line)) {
+        reserve(richTextWeight * line.size());
+        startParagraph();
+        batch.insertFragment(*richText);
+    } else {
+        appendPlainText(line);
+    }
     if (!sinceEventsHandled.isValid() || sinceEventsHandled.hasExpired(eventIntervalMs))
         handlePendingEvents();
+}
+
+std::optional<QTextDocumentFragment> Terminal::richTextOf(const QString& line) const
+{
+    if (!Qt::mightBeRichText(line) || !markupWithinLimits(line))
+        return std::nullopt;
+    QTextDocumentFragment richText = QTextDocumentFragment::fromHtml(line, textView->document());
+    if (!layoutWithinLimits(richText))
+        return std::nullopt;
+    return richText;
+}
+
+void Terminal::appendPlainText(QStringView line)
+{
+    do {
+        const QStringView paragraph = line.first(qMin(line.size(), plainParagraphLength));
+        reserve(paragraph.size());
+        startParagraph();
+        batch.insertText(paragraph.toString());
+        line = line.sliced(paragraph.size());
+    } while (!line.isEmpty());
+}
+
+void Terminal::startParagraph()
+{
+    if (!textView->document()->isEmpty())
+        batch.insertBlock(QTextBlockFormat(), QTextCharFormat());
+}
+
+// Makes sure a batch is open with room for text of this weight; a full batch
+// is laid out first. Text heavier than a whole batch goes into one alone.
+void Terminal::reserve(qsizetype weight)
+{
+    if (!batch.isNull() && batchWeight + weight > batchCapacity)
+        closeBatch();
+    openBatch();
+    batchWeight += weight;
 }
 
 // The lines go into the document at once, in order with the formatted lines;
@@ -133,6 +191,8 @@ void Terminal::closeBatch()
     batchEnd.stop();
     batch.endEditBlock();
     batch = QTextCursor();
+    batchWeight = 0;
+    dropOldestLines(textView->document());
     QScrollBar* scrollBar = textView->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
 }
@@ -152,6 +212,10 @@ void Terminal::appendFormattedLine(const QString& t, const QString& font)
     text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
     if (!font.isEmpty())
         text = QStringLiteral("<font %1> %2 </font>").arg(font, text);
+    // Joins an open batch, and counts in it like plain text: it holds no
+    // markup of its own.
+    if (!batch.isNull())
+        reserve(text.size());
     textView->append(text);
 }
 

@@ -6,7 +6,10 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <optional>
+
 class QComboBox;
+class QTextDocumentFragment;
 class QTextEdit;
 
 // The interactive window: shows what the server sends, the commands sent and
@@ -36,6 +39,10 @@ signals:
 private:
     void createMenu();
     void createCentralBox();
+    std::optional<QTextDocumentFragment> richTextOf(const QString& line) const;
+    void appendPlainText(QStringView line);
+    void startParagraph();
+    void reserve(qsizetype weight);
     void openBatch();
     void closeBatch();
     void handlePendingEvents();
@@ -44,8 +51,10 @@ private:
     QComboBox* commandBox;
     // Server lines that arrive together are laid out, scrolled to and painted
     // together: once the event loop gets control back, or before pending
-    // events are handled. Null while no batch is open.
+    // events are handled, or once they may have grown too tall to be laid
+    // out at once. Null while no batch is open.
     QTextCursor batch;
+    qsizetype batchWeight = 0;
     QTimer batchEnd;
     QElapsedTimer sinceEventsHandled;
 };

@@ -164,6 +164,27 @@ protected:
 
     QString floodOutput() const { return directory.filePath("flood.txt"); }
 
+    // Starts drav on the command, whose reply is the one output line `line`,
+    // and checks that the window still works once it has been shown: a line
+    // typed afterwards reaches the server, and "Close" ends the run.
+    testing::AssertionResult windowWorksAfter(const std::string& command, const std::string& line)
+    {
+        const testing::AssertionResult started = startDrav(QByteArray::fromStdString(command + "\n"));
+        if (!started)
+            return started;
+        if (!drav->waitForOutput(line + "\n"))
+            return testing::AssertionFailure() << "the reply did not come";
+        const testing::AssertionResult typed = typeAndAwait("echo typed after", line + "\ntyped after\n");
+        if (!typed)
+            return typed;
+        // "Close" is the menu bar's only entry, at the window's top left corner.
+        if (!clickAt(window, QPoint(20, 8), 1) || !drav->waitForExit())
+            return testing::AssertionFailure() << "drav did not end after Close";
+        if (drav->exitStatus() != 0)
+            return testing::AssertionFailure() << "drav ended with " << drav->exitStatus();
+        return testing::AssertionSuccess();
+    }
+
     TestServerProcess server;
     const ScratchDirectory directory;
     std::unique_ptr<DravOnDisplay> drav;
@@ -236,6 +257,48 @@ TEST_F(InteractiveWindow, WheelOverTheInputLineSendsNothing)
     ASSERT_TRUE(typeAndAwait("echo three", "ready\none\ntwo\nthree\n"));
     EXPECT_EQ(server.receivedCommands(),
               (std::vector<std::string>{"echo ready", "echo one", "echo two", "echo three"}));
+}
+
+TEST_F(InteractiveWindow, ListKeysOverTheInputLineSendNothing)
+{
+    ASSERT_TRUE(startDrav("echo ready\n"));
+    ASSERT_TRUE(drav->waitForOutput("ready\n")) << drav->collectOutput();
+    ASSERT_TRUE(typeAndAwait("echo one", "ready\none\n"));
+    ASSERT_TRUE(typeAndAwait("echo two", "ready\none\ntwo\n"));
+
+    ASSERT_TRUE(pressKeys(window, {"Prior", "Next", "Prior", "ctrl+Up", "ctrl+Down", "Home", "End", "shift+Up",
+                                   "alt+Up", "shift+Next"}));
+
+    // A line typed after the keys comes next: they sent nothing.
+    ASSERT_TRUE(typeAndAwait("echo three", "ready\none\ntwo\nthree\n"));
+    EXPECT_EQ(server.receivedCommands(),
+              (std::vector<std::string>{"echo ready", "echo one", "echo two", "echo three"}));
+}
+
+TEST_F(InteractiveWindow, TablesNestedDeepLeaveTheWindowWorking)
+{
+    std::string line;
+    for (int i = 0; i < 30; ++i)
+        line += "<table><tr><td>";
+    line += "deep";
+    EXPECT_TRUE(windowWorksAfter("echo " + line, line));
+}
+
+TEST_F(InteractiveWindow, BoldNestedDeepLeavesTheWindowWorking)
+{
+    std::string line;
+    for (int i = 0; i < 100000; ++i)
+        line += "<b>";
+    EXPECT_TRUE(windowWorksAfter("echo " + line, line));
+}
+
+TEST_F(InteractiveWindow, MegabyteWithoutBlanksLeavesTheWindowWorking)
+{
+    const int length = 1000000;
+    std::string line;
+    for (int i = 0; i < length; ++i)
+        line += static_cast<char>('0' + i % 10);
+    EXPECT_TRUE(windowWorksAfter("long " + std::to_string(length), line));
 }
 
 TEST_F(InteractiveWindow, CloseEndsTheRunDuringEndlessOutput)

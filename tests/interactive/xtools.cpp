@@ -70,6 +70,12 @@ bool typeLine(const QString& window, const QString& line)
            && xdotool({"key", "Return"}).succeeded;
 }
 
+bool pressKeys(const QString& window, const QStringList& keys)
+{
+    return xdotool({"windowfocus", window}).succeeded
+           && xdotool(QStringList{"key", "--delay", keyDelayMs} + keys).succeeded;
+}
+
 QSize windowSize(const QString& window)
 {
     const ToolRun geometry = xdotool({"getwindowgeometry", "--shell", window});

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace interactive {
 
@@ -21,6 +22,10 @@ QString waitForWindowOf(qint64 processId, int timeoutMs);
 
 // Focuses the window, types the line and presses Return.
 bool typeLine(const QString& window, const QString& line);
+
+// Focuses the window and presses the keys one after the other, each named as
+// xdotool names keys ("Prior", "ctrl+Up").
+bool pressKeys(const QString& window, const QStringList& keys);
 
 // The window's size; empty when it cannot be found.
 QSize windowSize(const QString& window);

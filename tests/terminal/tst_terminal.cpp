@@ -1,3 +1,5 @@
+#include "terminal/richtextlimits.h"
+#include "terminal/scrollback.h"
 #include "terminal/terminal.h"
 
 #include <QAbstractItemView>
@@ -123,6 +125,14 @@ private slots:
     void linesStayInTheirOrder();
     void wheelOverTheInputLineSendsNothing_data();
     void wheelOverTheInputLineSendsNothing();
+    void listKeysSendNothing_data();
+    void listKeysSendNothing();
+    void homeAndEndMoveTheCursor();
+    void serverLineBeyondTheLimitsIsPlainText_data();
+    void serverLineBeyondTheLimitsIsPlainText();
+    void longLineIsShownWhole();
+    void viewKeepsTheLatestLines_data();
+    void viewKeepsTheLatestLines();
     void serverLineLoadsNothingFromOutside_data();
     void serverLineLoadsNothingFromOutside();
     void closeRequestOnlyHides();
@@ -511,6 +521,179 @@ void TerminalTest::wheelOverTheInputLineSendsNothing()
     QCOMPARE(box->currentIndex(), entry);
     QCOMPARE(box->currentText(), QString());
     QCOMPARE(paragraphCount(), paragraphsBefore);
+}
+
+void TerminalTest::listKeysSendNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opensTheList");
+
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << int(Qt::NoModifier) << false;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << false;
+    QTest::newRow("Shift+Page Up") << int(Qt::Key_PageUp) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Shift+Up") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier) << false;
+    QTest::newRow("Meta+Down") << int(Qt::Key_Down) << int(Qt::MetaModifier) << false;
+    QTest::newRow("Alt+Down opens the list") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("F4 opens the list") << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+}
+
+// From the middle of the list, with a line being typed: the key leaves the
+// entry and the typed text as they are and hands nothing on; the keys that
+// open the list open it, and closing it chooses nothing.
+void TerminalTest::listKeysSendNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opensTheList);
+    enterAll({"one", "two", "three"});
+    QTest::keyClick(keyboard(), Qt::Key_Up);
+    added->clear();
+    type(QStringLiteral("abc"));
+
+    QTest::keyClick(keyboard(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QWidget* list = box->view()->window();
+    const bool listShown = list->isVisible();
+    if (listShown) {
+        QTest::keyClick(box->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+    }
+
+    QCOMPARE(listShown, opensTheList);
+    QCOMPARE(addedTexts(), QStringList());
+    QCOMPARE(box->currentIndex(), 1);
+    QCOMPARE(box->currentText(), QStringLiteral("abc"));
+    QCOMPARE(listEntries(), QStringList({"one", "two", "three"}));
+}
+
+void TerminalTest::homeAndEndMoveTheCursor()
+{
+    enterAll({"one", "two"});
+    type(QStringLiteral("bc"));
+
+    QTest::keyClick(keyboard(), Qt::Key_Home);
+    type(QStringLiteral("a"));
+    QTest::keyClick(keyboard(), Qt::Key_End);
+    type(QStringLiteral("d"));
+
+    QCOMPARE(box->currentText(), QStringLiteral("abcd"));
+    QCOMPARE(addedTexts(), QStringList());
+    QCOMPARE(box->currentIndex(), 1);
+}
+
+void TerminalTest::serverLineBeyondTheLimitsIsPlainText_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("rich");
+
+    const auto repeated = [](const QString& text, int times) { return text.repeated(times); };
+    const QString nestedTables = QStringLiteral("<table><tr><td>");
+
+    QTest::newRow("markup") << "<b>bold</b> and <font color=red>red</font>" << true;
+    QTest::newRow("a table") << "<table border=1 width=100%><tr><td colspan=2>a</td></tr>"
+                                "<tr><td>b</td><td>c</td></tr></table>"
+                             << true;
+    QTest::newRow("sizes within the limits")
+        << "<p style=\"margin-top:20px; font-size:24pt; line-height:150%\">x</p>"
+           "<table cellpadding=8 cellspacing=4 width=800><tr><td>y</td></tr></table>"
+        << true;
+    QTest::newRow("tables nested as deep as allowed") << repeated(nestedTables, maximumTableDepth) + "x" << true;
+    QTest::newRow("tables nested deeper") << repeated(nestedTables, maximumTableDepth + 1) + "x" << false;
+    QTest::newRow("tables nested 30 deep") << repeated(nestedTables, 30) + "x" << false;
+    // The line end counts.
+    QTest::newRow("as long as allowed")
+        << "<b>" + QString(maximumRichTextLength - 8, QLatin1Char('x')) + "</b>" << true;
+    QTest::newRow("longer") << "<b>" + QString(maximumRichTextLength - 7, QLatin1Char('x')) + "</b>" << false;
+    QTest::newRow("bold nested 100000 deep") << repeated(QStringLiteral("<b>"), 100000) << false;
+    QTest::newRow("style sheet") << "<style>b { color: red }</style><b>x</b>" << false;
+    QTest::newRow("a first row of 40 cells, 40 rows")
+        << "<table><tr>" + repeated(QStringLiteral("<td>"), 40) + repeated(QStringLiteral("<tr>"), 40) << false;
+    QTest::newRow("a cell spanning 20000 columns")
+        << "<table><tr><td colspan=20000>x</td></tr><tr><td>y</td></tr></table>" << false;
+    QTest::newRow("a cell spanning 20000 rows, quoted")
+        << "<table><tr><td rowspan='20000'>x</td><td>y</td></tr></table>" << false;
+    QTest::newRow("a cell outside a table, spanning") << "<td colspan=20000>x" << false;
+    QTest::newRow("a span spelt with a reference")
+        << "<table><tr><td c&#111;lspan=5>x</td></tr></table>" << false;
+    QTest::newRow("a tag name spelt with a reference") << "<t&#97;ble><tr><td>x</td></tr></table>" << false;
+    QTest::newRow("a grid after a quote in a value")
+        << "<p title=don't><table><tr>" + repeated(QStringLiteral("<td>"), 40) + repeated(QStringLiteral("<tr>"), 40)
+        << false;
+    QTest::newRow("a large margin") << "<p style=\"margin-top:100000px\">x</p>" << false;
+    QTest::newRow("a margin in a large font's units")
+        << "<p style=\"font-size:90px; margin-top:999em\">x</p>" << false;
+    QTest::newRow("a large font") << "<span style=\"font-size:1000px\">x</span>" << false;
+    QTest::newRow("a large cell padding") << "<table cellpadding=100000000><tr><td>x</td></tr></table>" << false;
+    QTest::newRow("a large line height") << "<p style=\"line-height:10000%\">x</p>" << false;
+    QTest::newRow("a large letter spacing") << "<p style=\"letter-spacing:100000px\">x</p>" << false;
+    QTest::newRow("a large indent") << "<p style=\"-qt-block-indent:100000\">x</p>" << false;
+    QTest::newRow("a wide table") << "<table width=10000000><tr><td>x</td></tr></table>" << false;
+}
+
+void TerminalTest::serverLineBeyondTheLimitsIsPlainText()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, rich);
+
+    terminal->append(line + QStringLiteral("\r\n"));
+    QCoreApplication::processEvents();
+
+    QString shown = view->toPlainText();
+    if (rich)
+        QVERIFY2(!shown.contains(QLatin1Char('<')), qPrintable(shown.left(200)));
+    else
+        QCOMPARE(shown.remove(QLatin1Char('\n')), line);
+}
+
+void TerminalTest::longLineIsShownWhole()
+{
+    QString line;
+    for (int i = 0; i < 300000; ++i)
+        line += QChar(QLatin1Char('0' + i % 10));
+
+    terminal->append(QStringLiteral("before\r\n"));
+    terminal->append(line + QStringLiteral("\r\n"));
+    terminal->append(QStringLiteral("after\r\n"));
+    QCoreApplication::processEvents();
+
+    const QStringList paragraphs = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(paragraphs.first(), QStringLiteral("before"));
+    QCOMPARE(paragraphs.at(paragraphs.size() - 2), QStringLiteral("after"));
+    QCOMPARE(paragraphs.mid(2, paragraphs.size() - 5).join(QString()), line);
+}
+
+void TerminalTest::viewKeepsTheLatestLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("count");
+
+    // Each goes over one of the limits first.
+    QTest::newRow("many short lines") << "line %1 end" << maximumParagraphs;
+    QTest::newRow("long lines") << "line %1 end" + QString(100000, QLatin1Char('x')) << maximumCharacters / 100000 + 5;
+    QTest::newRow("tall lines") << "line %1 end" + QStringLiteral("<br>").repeated(1000) << 100;
+}
+
+// The newest line is shown last, the oldest have left, and what is left is
+// within every limit.
+void TerminalTest::viewKeepsTheLatestLines()
+{
+    QFETCH(QString, line);
+    QFETCH(int, count);
+
+    for (int i = 1; i <= count; ++i)
+        terminal->append(line.arg(i) + QStringLiteral("\r\n"));
+    QCoreApplication::processEvents();
+
+    const QTextDocument* document = view->document();
+    QVERIFY(document->blockCount() <= maximumParagraphs);
+    QVERIFY(document->characterCount() <= maximumCharacters);
+    QVERIFY(document->size().height() <= maximumHeight);
+    const QString shown = document->toPlainText();
+    QVERIFY(!shown.contains(QStringLiteral("line 1 end")));
+    QVERIFY(shown.contains(QStringLiteral("line %1 end").arg(count)));
 }
 
 void TerminalTest::serverLineLoadsNothingFromOutside_data()
