@@ -22,7 +22,7 @@ import subprocess
 import sys
 import threading
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 from itertools import chain, repeat
 from pathlib import Path
 from typing import Callable, Optional
@@ -339,22 +339,36 @@ class Bench:
         print(f"empty drav run (subtracted where noted): {self.empty.wall * 1000:.0f} ms wall, "
               f"{self.empty.cpu * 1000:.0f} ms CPU, {megabytes(self.empty.peak)} peak", flush=True)
 
-    def cpu_per_unit(self, command_for, start, cap):
-        """CPU seconds per unit of work, command_for(count) doing count units.
-
-        The count grows until the work stands well above the noise; then the
-        run with no units is subtracted from the run with that count.
-        """
+    def calibrated_count(self, command_for, start, cap):
+        """The count of units, command_for(count) doing count units, at which
+        the work stands well above the noise of a whole run."""
         base = run_median(command_for(0), runs=5).cpu
         count = start
         while True:
             delta = run_once(command_for(count)).cpu - base
             if delta >= CALIBRATION_TARGET or count >= cap:
-                break
+                return count
             factor = 8 if delta <= CALIBRATION_TARGET / 8 else 1.2 * CALIBRATION_TARGET / delta
             count = min(cap, int(count * factor))
+
+    def cpu_per_unit(self, command_for, start, cap):
+        """CPU seconds per unit of work: the run with no units is subtracted
+        from the run with the calibrated count."""
+        count = self.calibrated_count(command_for, start, cap)
         none, some = run_side_by_side([command_for(0), command_for(count)], runs=5)
         return (some.cpu - none.cpu) / count, count
+
+    def cpu_per_unit_compared(self, commands_for, start, cap):
+        """CPU seconds per unit of each kind of work, for a figure that sets
+        one against another. All runs take turns on one CPU, so that what
+        the machine does meanwhile, and which CPU a run lands on, weighs on
+        both sides alike."""
+        cpus = {idlest_cpu()}
+        counts = [self.calibrated_count(command_for, start, cap) for command_for in commands_for]
+        commands = [replace(command_for(count), cpus=cpus)
+                    for command_for, each in zip(commands_for, counts) for count in (0, each)]
+        runs = run_side_by_side(commands, runs=7)
+        return [((some.cpu - none.cpu) / count, count) for none, some, count in zip(runs[::2], runs[1::2], counts)]
 
     def lockstep(self):
         # The clients share one CPU with the server: each exchange then costs
@@ -409,7 +423,7 @@ class Bench:
                f"drav {drav:.2f} s, reading client {reading.wall:.2f} s")
 
     def set_with_variables(self):
-        def cost_per_line(variables):
+        def commands_for(variables):
             # The variables come as name=value words, which drav sets before
             # it opens the script, without a !set line for each.
             words = [f"v{i}=value" for i in range(1, variables + 1)]
@@ -417,10 +431,10 @@ class Bench:
             def command_for(count):
                 script = self.script(f"set-{variables}-{count}.cmd", repeat("!set x=line {v1}", count))
                 return self.drav(script, words=words)
-            return self.cpu_per_unit(command_for, 1000, 2_000_000)
+            return command_for
 
-        many, many_lines = cost_per_line(MANY_VARIABLES)
-        few, few_lines = cost_per_line(FEW_VARIABLES)
+        (many, many_lines), (few, few_lines) = self.cpu_per_unit_compared(
+            [commands_for(MANY_VARIABLES), commands_for(FEW_VARIABLES)], 1000, 2_000_000)
         report(f"!set with {MANY_VARIABLES:,} variables defined, cost per line against with {FEW_VARIABLES}",
                many / few, at_most(2),
                f"{many * 1e6:.2f} us over {many_lines:,} lines against {few * 1e6:.2f} us over {few_lines:,} lines, CPU")
@@ -434,17 +448,17 @@ class Bench:
                at_least(1_000_000, ""), f"{passes:,} passes, less a loop of none", shown="{:,.0f}")
 
     def long_block(self):
-        def cost_per_pass(pending):
+        def commands_for(pending):
             # The loop runs inside a command block that the !if puts back
             # whole, so that the lines after the loop wait behind it.
             def command_for(passes):
                 lines = chain(["!if 1", "!begin", f"!for i 1 {passes}", "!set x={i}"],
                               repeat("# pending", pending), ["!end"])
                 return self.drav(self.script(f"block-{pending}-{passes}.cmd", lines))
-            return self.cpu_per_unit(command_for, 1000, MOST_PASSES)
+            return command_for
 
-        long_cost, long_passes = cost_per_pass(LONG_BLOCK)
-        short_cost, short_passes = cost_per_pass(SHORT_BLOCK)
+        (long_cost, long_passes), (short_cost, short_passes) = self.cpu_per_unit_compared(
+            [commands_for(LONG_BLOCK), commands_for(SHORT_BLOCK)], 1000, MOST_PASSES)
         report(f"a loop body inside a block with {LONG_BLOCK:,} pending lines, per-pass cost against with {SHORT_BLOCK}",
                long_cost / short_cost, at_most(1.2),
                f"{long_cost * 1e6:.2f} us over {long_passes:,} passes against {short_cost * 1e6:.2f} us over "
