@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <utility>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 bool exitPending = false;
 int exitStatus = 0;
