@@ -45,8 +45,12 @@ Client::~Client()
     delete socket;
 }
 
+// Once an end is requested nothing more is sent, so there is nothing to
+// connect for.
 void Client::connectToHost()
 {
+    if (endRequested())
+        return;
     connectTimeLeft -= retryInterval;
     if (firstAttempt && verbose)
         writeMessage(tr("Connecting to host %1 on port %2.\n").arg(host, QString::number(port)));
@@ -93,8 +97,13 @@ void Client::reportSocketError(QAbstractSocket::SocketError error)
         socket_error(2);
 }
 
+// Once drav has asked its own server to end, how the connection ends is of
+// its own making: a server that goes resets the connections it has not yet
+// taken, for one.
 void Client::socket_error(int code)
 {
+    if (exitPending)
+        return;
     if (code == 0 && connectTimeLeft > 0) {
         QTimer::singleShot(retryInterval, this, &Client::connectToHost);
         return;

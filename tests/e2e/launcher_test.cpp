@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,30 @@ TEST_F(Launch, ExitBeforeAnyCommandEndsWithItsStatusOnceTheServerHasGone)
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(occurrences(result.standardError, "Terminate Ruzo session.\n"), 1u) << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
+}
+
+// Once drav has asked its server to end, the server's going is no failure.
+// This server ignores the request until it is killed five seconds later and
+// resets every connection: one made after the end request would fail. The
+// command file is a pipe, written once the server listens.
+TEST_F(Launch, ExitBeforeAnyCommandReportsNothingOfTheServersEnd)
+{
+    const QString commands = files.filePath("commands");
+    ASSERT_EQ(::mkfifo(commands.toLocal8Bit().constData(), 0600), 0);
+    DravRun run = launch({"-L", testServerBinary(), "-p", portText, commands},
+                         {"--ignore-term", "--reset-at-once", "--port-file", files.filePath("port")});
+    run.whileRunning = [this, commands](qint64) {
+        ASSERT_TRUE(eventually([this] { return files.exists("port"); })) << "the server never listened";
+        QFile pipe(commands);
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+        pipe.write("!exit 3\n");
+    };
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardError, "");
 }
 
 TEST_F(Launch, OutputThatCannotBeWrittenEndsTheRunAndTheServer)
