@@ -119,16 +119,22 @@ bool endRunForCaughtSignal()
     return true;
 }
 
+bool endRunIfSignalCaught()
+{
+    if (!terminationSignalCaught())
+        return false;
+    endRunForCaughtSignal();
+    return true;
+}
+
 int openUnlessSignalled(const char* path, int flags, mode_t mode)
 {
     for (;;) {
         const int descriptor = ::open(path, flags, mode);
         if (descriptor >= 0 || errno != EINTR)
             return descriptor;
-        if (terminationSignalCaught()) {
-            endRunForCaughtSignal();
+        if (endRunIfSignalCaught())
             return -1;
-        }
     }
 }
 

@@ -43,6 +43,10 @@ bool terminationSignalWaiting();
 // Ends the run for a caught signal that waits; true when there was one.
 bool endRunForCaughtSignal();
 
+// True once a termination signal has been caught, after ending the run for it
+// when it still waits: for the places that must not go on once one has come.
+bool endRunIfSignalCaught();
+
 // Opens the file as open(2) does. When a caught signal interrupts an open
 // that waits (a FIFO without its other end), ends the run for the signal and
 // returns -1, the caller going on only when the end lets it.

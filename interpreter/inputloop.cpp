@@ -5,23 +5,6 @@
 #include "common/terminationsignals.h"
 #include "interpreter/inputblock.h"
 
-namespace {
-
-// A script can run for ever without a server command (an endless !while),
-// and the event loop, which ends the run for a caught signal, gets no turn
-// meanwhile; so the loop asks before every line. Once a signal has come,
-// no further line runs: the run is ending, and a script that went on while
-// a launched server stops would only delay the end.
-bool signalStopsReading()
-{
-    if (!terminationSignalCaught())
-        return false;
-    endRunForCaughtSignal();
-    return true;
-}
-
-} // namespace
-
 void Interpreter::createBlock(const QString& fileName)
 {
     if (debugLevel > 1)
@@ -44,12 +27,18 @@ void Interpreter::createBlock(const QString& fileName)
 // An end of the run requested while the loop runs (!exit) lets it read on up
 // to the next server command, pause or end of input; once an end has been
 // requested, nothing more is read.
+//
+// A script can run for ever without a server command (an endless !while),
+// and the event loop, which ends the run for a caught signal, gets no turn
+// meanwhile; so the loop asks before every line. Once a signal has come,
+// no further line runs: the run is ending, and a script that went on while
+// a launched server stops would only delay the end.
 void Interpreter::nextCommand()
 {
     if (endRequested())
         return;
     for (;;) {
-        if (signalStopsReading()) {
+        if (endRunIfSignalCaught()) {
             command = QString();
             return;
         }
@@ -58,7 +47,7 @@ void Interpreter::nextCommand()
         removeUsedUpBlocks();
         if (blocks.isEmpty() && !takeArguments())
             return;
-        while (!blocks.isEmpty() && !signalStopsReading() && !currentBlock()->atEnd()) {
+        while (!blocks.isEmpty() && !endRunIfSignalCaught() && !currentBlock()->atEnd()) {
             command = currentBlock()->readLine();
             if (!interpretLine(command))
                 return;

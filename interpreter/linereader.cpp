@@ -125,10 +125,8 @@ qint64 LineReader::readChunk(char* data, qint64 size)
 bool LineReader::waitForInput() const
 {
     for (;;) {
-        if (terminationSignalCaught()) {
-            endRunForCaughtSignal();
+        if (endRunIfSignalCaught())
             return false;
-        }
         pollfd watched[] = {{descriptor, POLLIN, 0}, {caughtSignalDescriptor(), POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0 && errno != EINTR)
             return true;
