@@ -5,15 +5,22 @@
 #include "transcript.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
 
 // A flood keeps about this much queued for the client, no more.
 constexpr qint64 floodChunkBytes = 64 * 1024;
+// How long the end of a connection waits for what was written to reach the
+// client's system; a client whose system takes nothing more is not waited for.
+constexpr int deliveryWaitMs = 10000;
 
 QByteArray withoutLineEnd(QByteArray line)
 {
@@ -25,13 +32,37 @@ QByteArray withoutLineEnd(QByteArray line)
 
 } // namespace
 
+// Until the client's system has acknowledged every byte written, so that a
+// reset or a close that follows cannot overtake or discard any of them.
+void deliverEverything(QTcpSocket* socket)
+{
+    const QDeadlineTimer deadline(deliveryWaitMs);
+    while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+    }
+    const int descriptor = static_cast<int>(socket->socketDescriptor());
+    int unacknowledged = 0;
+    while (::ioctl(descriptor, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 && !deadline.hasExpired())
+        QThread::msleep(1);
+}
+
 void resetConnection(QTcpSocket* socket)
 {
-    socket->flush();
+    deliverEverything(socket);
     const linger resetAtClose{1, 0};
     ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetAtClose, sizeof resetAtClose);
     socket->abort();
     socket->deleteLater();
+}
+
+// The end of what the server sends goes out right behind the bytes, ahead of
+// anything that the client sends afterwards; then the socket is closed, so
+// that what still comes is answered with a reset, as a server that has
+// finished answers it.
+void closeConnection(QTcpSocket* socket)
+{
+    deliverEverything(socket);
+    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    socket->abort();
 }
 
 Connection::Connection(QTcpSocket* socket, Transcript& commandLog, Transcript& rawLog, QObject* parent)
@@ -53,6 +84,15 @@ void Connection::greet(const QByteArray& greeting, int delayMs)
     }
     replyDelayed = true;
     QTimer::singleShot(delayMs, this, [this, greeting] { finishDelayedReply(greeting); });
+}
+
+void Connection::resetAfter(const QByteArray& bytes)
+{
+    closing = true;
+    floodText.clear();
+    send(bytes);
+    resetConnection(socket);
+    deleteLater();
 }
 
 void Connection::readCommands()
@@ -85,14 +125,12 @@ void Connection::carryOut(const Reply& reply)
     }
     if (reply.closeConnection) {
         closing = true;
-        socket->disconnectFromHost();
+        send(reply.bytes);
+        closeConnection(socket);
         return;
     }
     if (reply.resetConnection) {
-        closing = true;
-        send(reply.bytes);
-        resetConnection(socket);
-        deleteLater();
+        resetAfter(reply.bytes);
         return;
     }
     if (reply.halfClose) {

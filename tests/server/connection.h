@@ -10,8 +10,12 @@ struct Reply;
 
 // Ends the connection with a reset (TCP RST) rather than a close, as the
 // system of a crashed or killed server does; what was written before it has
-// gone out. Deletes the socket later.
+// reached the client's system. Deletes the socket later.
 void resetConnection(QTcpSocket* socket);
+
+// Ends the connection in order (FIN) once what was written has reached the
+// client's system, and closes the socket.
+void closeConnection(QTcpSocket* socket);
 
 // One client connection: greets, splits what arrives into command lines,
 // records them and answers them one after another, in order of arrival.
@@ -24,6 +28,8 @@ public:
 
     // Greets after the delay, in milliseconds.
     void greet(const QByteArray& greeting, int delayMs);
+    // Sends the bytes, whatever the connection is doing, and resets it.
+    void resetAfter(const QByteArray& bytes);
 
 private:
     void readCommands();

@@ -24,6 +24,9 @@
 //   --reset-at-once       reset each connection (TCP RST) at once, without a
 //                         greeting
 //   --ignore-term         ignore SIGTERM (otherwise it ends the server with 0)
+//   --last-words <esc>    on SIGTERM, first send these bytes (escapes as for
+//                         "raw" below) to every client and reset its
+//                         connection once they have reached the client's system
 //   --die-with-parent     get killed when the parent process ends
 //   --exit-after <ms>     end on its own after that time
 //   --listen-delay <ms>   start listening only after that time
@@ -40,10 +43,13 @@
 //                      defaults to "line"), then OK
 //   echo <rest>        the rest as one output line, then OK
 //   fail [text]        the text as an output line when given, then KO
-//   close              close the connection without replying
-//   reset [escaped]    exactly these bytes (escapes as for "raw"), then a
-//                      reset of the connection (TCP RST), as a crashed
-//                      server's system sends it
+//   close [escaped]    exactly these bytes (none by default), then the end
+//                      of what the server sends (FIN) and a close: what the
+//                      client sends afterwards is answered with a reset
+//   reset [escaped]    exactly these bytes (escapes as for "raw"), then, once
+//                      they have reached the client's system, a reset of the
+//                      connection (TCP RST), as a crashed server's system
+//                      sends it
 //   halfclose [escaped] exactly these bytes, then the end of what the server
 //                      sends (a half-close): it still reads, and records, what
 //                      comes, but answers nothing more
@@ -72,6 +78,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
@@ -86,14 +93,36 @@ extern "C" void endOnSignal(int)
     _exit(0);
 }
 
+// With last words to say, the terminate signal is handled in the event loop.
+int terminatePipe[2] = {-1, -1};
+
+extern "C" void noteTerminate(int)
+{
+    const char signalled = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminatePipe[1], &signalled, 1);
+}
+
 void setUpProcess(const ServerOptions& options)
 {
     if (options.ignoreTerminate)
         std::signal(SIGTERM, SIG_IGN);
+    else if (!options.lastWords.isEmpty() && ::pipe(terminatePipe) == 0)
+        std::signal(SIGTERM, noteTerminate);
     else
         std::signal(SIGTERM, endOnSignal);
     if (options.dieWithParent)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void sayLastWordsOnTerminate(TestServer& server)
+{
+    if (terminatePipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, &server);
+    QObject::connect(notifier, &QSocketNotifier::activated, &server, [&server] {
+        server.sayLastWords();
+        QCoreApplication::exit(0);
+    });
 }
 
 // The raw argv, so that a test sees exactly the words its client passed.
@@ -137,6 +166,7 @@ int main(int argc, char* argv[])
     TestServer server(*options);
     if (!server.openLogs(error))
         return fail(error, 1);
+    sayLastWordsOnTerminate(server);
     chatter(options->chatterBytes);
     QTimer::singleShot(options->listenDelayMs, &server, [&server] { listenOrExit(server); });
     if (options->exitAfterMs >= 0)

@@ -91,9 +91,9 @@ Reply positiveWithCount(Field Reply::*field, const QByteArray& arguments, const 
     return reply;
 }
 
-Reply close()
+Reply close(const QByteArray& arguments)
 {
-    Reply reply;
+    Reply reply{unescape(arguments)};
     reply.closeConnection = true;
     return reply;
 }
@@ -150,7 +150,7 @@ Reply replyTo(const QByteArray& command)
         {"lines", [&](const QByteArray& a) { return lines(a, command); }},
         {"echo", [](const QByteArray& a) { return outputThen(a + lineEnd, positive); }},
         {"fail", [](const QByteArray& a) { return fail(a); }},
-        {"close", [](const QByteArray&) { return close(); }},
+        {"close", [](const QByteArray& a) { return close(a); }},
         {"raw", [](const QByteArray& a) { return Reply{unescape(a)}; }},
         {"reset", [](const QByteArray& a) { return reset(a); }},
         {"halfclose", [](const QByteArray& a) { return halfClose(a); }},

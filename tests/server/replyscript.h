@@ -8,7 +8,7 @@ struct Reply
     QByteArray bytes;              // sent with a single write, as they stand
     int delayMs = 0;               // the reply waits this long; later commands wait behind it
     qint64 chatterBytes = 0;       // written to stdout and to stderr before the reply
-    bool closeConnection = false;  // close the connection instead of replying
+    bool closeConnection = false;  // after the bytes, close the connection
     bool resetConnection = false;  // after the bytes, reset the connection (TCP RST)
     bool halfClose = false;        // after the bytes, stop sending but go on reading
     QByteArray laterBytes = {};    // sent laterMs after the reply; later commands do not wait

@@ -30,6 +30,7 @@ public:
             {"--close-at-once", [this] { options.closeAtOnce = true; return true; }},
             {"--reset-at-once", [this] { options.resetAtOnce = true; return true; }},
             {"--ignore-term", [this] { options.ignoreTerminate = true; return true; }},
+            {"--last-words", [this] { return readEscaped(options.lastWords); }},
             {"--die-with-parent", [this] { options.dieWithParent = true; return true; }},
             {"--exit-after", [this] { return readCount(options.exitAfterMs); }},
             {"--listen-delay", [this] { return readCount(options.listenDelayMs); }},
@@ -97,6 +98,14 @@ private:
             return fail(QStringLiteral("invalid number %1 for %2").arg(*word, option));
         target = static_cast<Number>(value);
         return true;
+    }
+
+    bool readEscaped(QByteArray& target)
+    {
+        const auto word = argument();
+        if (word)
+            target = unescape(word->toLatin1());
+        return word.has_value();
     }
 
     bool readGreeting(bool raw)

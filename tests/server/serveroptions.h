@@ -21,6 +21,7 @@ struct ServerOptions
     bool closeAtOnce = false;
     bool resetAtOnce = false;
     bool ignoreTerminate = false;
+    QByteArray lastWords;
     bool dieWithParent = false;
     int exitAfterMs = -1;
     int listenDelayMs = 0;

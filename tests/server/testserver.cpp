@@ -56,6 +56,12 @@ void TestServer::acceptConnections()
     }
 }
 
+void TestServer::sayLastWords()
+{
+    for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly))
+        connection->resetAfter(options.lastWords);
+}
+
 // Written whole or not at all, so that a reader never sees half a number.
 bool TestServer::writePortFile(quint16 port, QString& error) const
 {

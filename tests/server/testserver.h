@@ -19,6 +19,9 @@ public:
     bool openLogs(QString& error);
     // Listens and announces the port; false (with the reason) when it cannot.
     bool listen(QString& error);
+    // Sends every client the last words of --last-words and resets its
+    // connection, as a server that says goodbye as it stops.
+    void sayLastWords();
 
 private:
     void acceptConnections();
