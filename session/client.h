@@ -5,14 +5,12 @@
 // when a status line releases it, and hands the replies on.
 
 #include "interpreter/interpreter.h"
-#include "session/resetdetector.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
 
-class QTcpSocket;
+class ServerSocket;
 
 class Client : public Interpreter
 {
@@ -50,12 +48,8 @@ private slots:
     void connectionClosed();
 
 private:
-    void reportSocketError(QAbstractSocket::SocketError error);
-    void noteHowTheConnectionEnded(QAbstractSocket::SocketError error);
-
     // Reading replies.
     void takeArrivedBytes();
-    void takeBytesTheSystemHolds();
     void findLineEnds();
     void handleNextLine(bool shownAsReceived, bool& lastLineSentNothing);
     qsizetype nextLineLength() const;
@@ -68,15 +62,12 @@ private:
     int retryInterval;
     quint32 port;
     QString host;
-    QTcpSocket* socket;
+    ServerSocket* socket;
     bool firstAttempt = true;
     bool hostFoundReported = false;
-    bool connectionOpen = false;
     // Commands wait for the server's greeting, its first status line.
     bool greeted = false;
     bool closedByServer = false;
-    bool resetByServer = false;
-    ResetDetector resetDetector;
 
     // Bytes from the server not yet handled: complete lines, then the start
     // of one whose line end has not come yet.

@@ -5,13 +5,11 @@
 #include "common/settings.h"
 #include "common/whitespace.h"
 #include "interpreter/inputblock.h"
+#include "session/serversocket.h"
 
 #include <QMetaMethod>
-#include <QTcpSocket>
 
 #include <cstring>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -19,6 +17,11 @@ const QString serverCommandColour = QStringLiteral("COLOR=#0000FF");
 const QString outputKey = QStringLiteral("{OUTPUT}");
 const QString noEchoKey = QStringLiteral("{NOECHO}");
 constexpr qsizetype largeReplyBuffer = 1024 * 1024;
+// How far reading runs ahead of the lines handled. Beyond it the server is
+// held back by the connection itself, so that a flood of output cannot fill
+// memory faster than the window shows it, and an end of the run has little
+// left to write.
+constexpr qint64 readAheadLimit = 256 * 1024;
 
 } // namespace
 
@@ -55,7 +58,6 @@ void Client::sendText(const QString& text)
     if (text.isEmpty())
         return;
     socket->write(text.toLatin1());
-    socket->flush();
 }
 
 void Client::resume()
@@ -98,8 +100,8 @@ void Client::readyRead()
 
 void Client::handleReceivedLines()
 {
-    takeArrivedBytes();
-    takeBytesTheSystemHolds();
+    socket->readWaiting(replies);
+    findLineEnds();
     bool lastLineSentNothing = false;
     while (repliesHandled < completeLinesEnd)
         handleNextLine(false, lastLineSentNothing);
@@ -112,33 +114,14 @@ void Client::handleNextLine(bool shownAsReceived, bool& lastLineSentNothing)
     handleReplyLine(received, shownAsReceived, lastLineSentNothing);
 }
 
-// Everything the socket holds moves into one buffer, where the lines are
-// split.
+// What has come moves into one buffer, where the lines are split, unless
+// the lines waiting there already reach the read-ahead limit. A line that has
+// not ended yet never stops the reading.
 void Client::takeArrivedBytes()
 {
-    const qint64 available = socket->bytesAvailable();
-    if (available <= 0)
+    if (completeLinesEnd - repliesHandled >= readAheadLimit)
         return;
-    const qsizetype oldSize = replies.size();
-    replies.resize(oldSize + available);
-    const qint64 taken = socket->read(replies.data() + oldSize, available);
-    replies.resize(oldSize + qMax<qint64>(taken, 0));
-    findLineEnds();
-}
-
-// What the system has received for the connection but the socket has not
-// read yet: the last lines of a server that has just gone, say. Only what is
-// there now is taken, however fast the server goes on sending.
-void Client::takeBytesTheSystemHolds()
-{
-    const int descriptor = static_cast<int>(socket->socketDescriptor());
-    int waiting = 0;
-    if (descriptor < 0 || ::ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting <= 0)
-        return;
-    const qsizetype oldSize = replies.size();
-    replies.resize(oldSize + waiting);
-    const ssize_t taken = ::recv(descriptor, replies.data() + oldSize, static_cast<size_t>(waiting), MSG_DONTWAIT);
-    replies.resize(oldSize + qMax<ssize_t>(taken, 0));
+    socket->read(replies, readAheadLimit);
     findLineEnds();
 }
 
@@ -195,19 +178,20 @@ void Client::noteNegativeReply()
     writeMessage(tr("Negative server response at line %1 of file %2!\n").arg(QString::number(line), file));
 }
 
-// Lines left over, or come in while the read ran (the socket signals nothing
-// new for them), are handled on a later turn of the event loop. Once they are
-// all handled, a close by the server ends the run; a reset is a failed read.
+// Lines left over are handled on a later turn of the event loop, and so are
+// bytes that came in while the read ran. Once every line is handled, a close
+// by the server ends the run; a reset is a failed read.
 void Client::afterRead()
 {
     dropHandledReplies();
-    takeArrivedBytes();
     if (repliesHandled < completeLinesEnd)
         QMetaObject::invokeMethod(this, &Client::readyRead, Qt::QueuedConnection);
-    else if (closedByServer && resetByServer)
+    else if (closedByServer && socket->endedInFailure())
         socket_error(2);
     else if (closedByServer)
         terminate();
+    else
+        socket->awaitBytes();
 }
 
 // Handled bytes are dropped once they make up half the buffer, so that the
