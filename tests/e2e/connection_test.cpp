@@ -8,6 +8,8 @@
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,7 +75,10 @@ TEST(Connection, ServerClosingAtOnceEndsTheRunQuietlyWithStatusZero)
 }
 
 // A server that crashes or is killed leaves a reset, not an orderly close:
-// the run fails as a failed read does, after every line that came before.
+// the run fails as a failed read does, after every line that came before. A
+// server that closes in order ends the run with 0 and no message, also when
+// drav's commands after the close bring a reset from the server's system,
+// and whenever that reset comes.
 struct EndOfConnectionCase
 {
     const char* name;
@@ -82,6 +87,9 @@ struct EndOfConnectionCase
     std::string output;
     int exitStatus;
     std::string standardError;
+    // drav's output is a pipe that is read only a second after drav starts,
+    // so that drav waits to write while the end of the connection comes in.
+    bool outputReadLate = false;
 };
 
 void PrintTo(const EndOfConnectionCase& c, std::ostream* stream)
@@ -98,12 +106,35 @@ TEST_P(EndOfConnection, EndsTheRunAfterTheLinesThatCameBeforeIt)
     const EndOfConnectionCase& c = GetParam();
     TestServerProcess server(c.serverOptions);
     const ScratchDirectory directory;
-    const RunResult result = runDrav(QStringList{"-p", server.portText(), directory.write("a.cmd", c.commands)});
+    DravRun run;
+    run.arguments = QStringList{"-p", server.portText(), directory.write("a.cmd", c.commands)};
+    if (c.outputReadLate)
+        run.whileRunning = [](qint64) { QThread::msleep(1000); };
+    const RunResult result = runDrav(run);
 
     ASSERT_TRUE(result.finished()) << result.summary();
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.standardError, c.standardError);
     EXPECT_EQ(result.standardOutput, c.output);
+}
+
+// More than a pipe holds, so that drav waits to write them.
+const int manyLines = 8000;
+
+std::string lines(const char* text, int count)
+{
+    std::string output;
+    for (int i = 1; i <= count; ++i)
+        output += text + std::to_string(i) + "\n";
+    return output;
+}
+
+QByteArray escapedLines(const char* text, int count)
+{
+    QByteArray escaped;
+    for (int i = 1; i <= count; ++i)
+        escaped += text + QByteArray::number(i) + "\\r\\n";
+    return escaped;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,8 +146,39 @@ INSTANTIATE_TEST_SUITE_P(
         EndOfConnectionCase{"ResetAfterOutput", {}, "echo a\nlines 2\nreset\necho never\n", "a\nline 1\nline 2\n", 2,
                             "error 2!\n"},
         EndOfConnectionCase{"HalfCloseInTheMiddleOfAReply", {}, "halfclose part 1\\r\\npart 2\\r\\n\necho never\n",
-                            "part 1\npart 2\n", 0, ""}),
+                            "part 1\npart 2\n", 0, ""},
+        EndOfConnectionCase{"CloseWithCommandsLeft", {}, "close bye\\r\\nOK\\r\\n\nnext\nthird\n", "bye\n", 0, ""},
+        // The reset that "next" brings comes while drav still writes the lines
+        // after the status line, long before it reads the close.
+        EndOfConnectionCase{"CloseWithCommandsLeftAndOutputReadLate", {},
+                            "close OK\\r\\n" + escapedLines("late ", manyLines) + "\nnext\nthird\n",
+                            lines("late ", manyLines), 0, "", true},
+        // The loop holds drav while the rest of the reply and the reset reach
+        // its system: "next" then goes into the reset connection, and the
+        // lines after the status line are read all the same.
+        EndOfConnectionCase{"ResetBeforeACommandGoesOut", {},
+                            "reset OK\\r\\n" + escapedLines("last ", manyLines) + "\n!for i 1 300000\n!set x={i}\nnext\nthird\n",
+                            lines("last ", manyLines), 2, "error 2!\n"}),
     CaseName());
+
+// A server that takes the connection and resets it at once may do so before
+// drav has seen the connection open: every run ends as a failed read does.
+TEST(Connection, ResetAtOnceEndsEveryRunWithStatusTwo)
+{
+    TestServerProcess server({"--reset-at-once"});
+    const ScratchDirectory directory;
+    const QString script = directory.write("a.cmd", "echo never\n");
+    for (int run = 0; run < 20; ++run) {
+        DravRun reset;
+        reset.arguments = QStringList{"-p", server.portText(), script};
+        reset.timeoutMs = 10000;
+        const RunResult result = runDrav(reset);
+        ASSERT_TRUE(result.finished()) << "run " << run << ": " << result.summary();
+        ASSERT_EQ(result.exitStatus, 2) << "run " << run << ": " << result.summary();
+        ASSERT_EQ(result.standardError, "error 2!\n") << "run " << run;
+    }
+    EXPECT_EQ(server.receivedBytes(), "");
+}
 
 // The socket's outcomes come from the event loop for an address as for a
 // name: the messages keep one order.

@@ -77,6 +77,19 @@ public:
         return true;
     }
 
+    // Waits until some output has come.
+    bool waitForSomeOutput()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (collectOutput().empty()) {
+            if (clock.elapsed() > replyTimeoutMs || process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(pollIntervalMs);
+        }
+        return true;
+    }
+
     bool waitForExit() { return process.waitForFinished(exitTimeoutMs) && process.exitStatus() == QProcess::NormalExit; }
 
     int exitStatus() const { return process.exitCode(); }
@@ -323,6 +336,29 @@ TEST_F(InteractiveWindow, TypedLinesGoOutAndExitEndsTheRunDuringEndlessOutput)
     ASSERT_TRUE(typeLine(window, "!exit 5"));
     ASSERT_TRUE(drav->waitForExit()) << "drav did not end after !exit";
     EXPECT_EQ(drav->exitStatus(), 5);
+}
+
+// The server resets the connection once its reply has reached drav's system,
+// long before the window has shown it all; the line typed then goes into the
+// reset connection. Every line of the reply still reaches the output.
+TEST_F(InteractiveWindow, LineTypedAfterAResetLosesNoLineThatCame)
+{
+    QByteArray command = "reset ";
+    std::string reply;
+    for (int i = 1; i <= 8000; ++i) {
+        command += "line " + QByteArray::number(i) + "\\r\\n";
+        reply += "line " + std::to_string(i) + "\n";
+    }
+    ASSERT_TRUE(startDrav(command + "\n"));
+    ASSERT_TRUE(drav->waitForSomeOutput()) << "no output came";
+
+    ASSERT_TRUE(typeLine(window, "echo typed after the reset"));
+    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after the reset";
+    EXPECT_EQ(drav->exitStatus(), 2);
+    const std::string output = drav->collectOutput();
+    EXPECT_EQ(output.size(), reply.size());
+    EXPECT_TRUE(output == reply) << "the output ends with " << output.substr(output.size() - std::min<size_t>(output.size(), 40));
+    EXPECT_EQ(drav->errorOutput(), "error 2!\n");
 }
 
 } // namespace
