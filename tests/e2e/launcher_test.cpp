@@ -373,6 +373,19 @@ TEST_F(Launch, WhileTheServerStopsLinesAreWrittenAndNothingIsSent)
     EXPECT_EQ(files.read("log"), "later 300 late 1\\r\\nlate 2\\r\\n\n");
 }
 
+// The server says goodbye as it stops and resets the connection at once: its
+// last line reaches the output, and the reset is no failure.
+TEST_F(Launch, LastLineOfAServerAskedToEndIsWritten)
+{
+    const RunResult result = runDrav(launch({"-L", testServerBinary(), "-p", portText, commandFile("echo hi\n!exit 3\n")},
+                                            {"--last-words", "bye\\r\\n"}));
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardOutput, "hi\nbye\n");
+    EXPECT_EQ(result.standardError, "");
+}
+
 // ------------------------------------------------------------------ signals
 
 // A signal for drav, sent once the -o file "out" holds the text and the

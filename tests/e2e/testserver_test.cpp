@@ -193,10 +193,10 @@ TEST_F(TestServerAfterGreeting, FloodsUntilTheClientLeavesAndAnswersNothingMore)
     EXPECT_TRUE(server.isRunning());
 }
 
-TEST_F(TestServerAfterGreeting, ClosesOnRequest)
+TEST_F(TestServerAfterGreeting, ClosesOnRequestAfterItsBytes)
 {
-    client.send("close\r\necho never\r\n");
-    EXPECT_EQ(client.readToClose(), "");
+    client.send("close bye\\r\\n\r\necho never\r\n");
+    EXPECT_EQ(client.readToClose(), "bye\r\n");
     EXPECT_TRUE(client.closedByServer());
     EXPECT_TRUE(server.isRunning());
 }
@@ -298,6 +298,17 @@ TEST_F(ServerProcess, EndsOnTheExitCommand)
     client.send("exit 3\r\n");
     ASSERT_TRUE(waitForExit());
     EXPECT_EQ(process.exitCode(), 3);
+}
+
+TEST_F(ServerProcess, SaysItsLastWordsToEachClientOnTerminate)
+{
+    start({"-q", "-S", "0", "--last-words", "bye\\r\\n"});
+    LineClient client(QString::fromStdString(files.read("port")).trimmed().toUShort());
+    client.readThrough("OK\r\n");
+    process.terminate();
+    EXPECT_EQ(client.readToClose(), "bye\r\n");
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 TEST_F(ServerProcess, SaysOnStandardOutputWhereItListensUnlessQuiet)
