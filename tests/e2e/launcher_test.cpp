@@ -1,6 +1,7 @@
 // drav starting the server itself (-l, -L): the server's command line, the
 // port file "useport", start failures, and the server going away with the
-// run, also when it ignores the terminate signal or when a signal ends drav.
+// run, also when it ignores the terminate signal, when a signal ends drav
+// and when drav is killed.
 
 #include "binaries.h"
 #include "casename.h"
@@ -371,6 +372,23 @@ TEST_F(Launch, WhileTheServerStopsLinesAreWrittenAndNothingIsSent)
     EXPECT_EQ(result.exitStatus, 4);
     EXPECT_EQ(result.standardOutput, "late 1\nlate 2\n");
     EXPECT_EQ(files.read("log"), "later 300 late 1\\r\\nlate 2\\r\\n\n");
+}
+
+// A kill -9 reaches no handler of drav's: the kernel itself ends the server
+// that drav launched, which would otherwise hold its port for good.
+TEST_F(Launch, KilledDravLeavesNoServerBehind)
+{
+    DravRun run = launch({"-L", testServerBinary(), "-p", portText, commandFile("echo hello\n!wait 60\n")});
+    run.whileRunning = [this](qint64 drav) {
+        ASSERT_TRUE(eventually([this] { return files.read("log") == "echo hello\n"; })) << "the server got no command";
+        ASSERT_FALSE(launchedServersOn(launchedPort).empty());
+        ::kill(static_cast<pid_t>(drav), SIGKILL);
+    };
+
+    const RunResult result = runDrav(run);
+
+    EXPECT_TRUE(result.crashed) << result.summary();
+    EXPECT_TRUE(eventually([this] { return launchedServersOn(launchedPort).empty(); })) << "the server outlived drav";
 }
 
 // ------------------------------------------------------------------ signals
