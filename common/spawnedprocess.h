@@ -3,7 +3,9 @@
 // A child process started from the exact bytes of its program name and
 // arguments. QProcess encodes names as UTF-8 whatever the locale, so a name
 // given in Latin-1 would name another file. The start is synchronous; the
-// exit reaches the event loop through a process descriptor (pidfd).
+// exit reaches the event loop through a process descriptor (pidfd). The
+// child does not outlive its parent: the kernel kills it when the parent
+// goes, however it goes.
 
 #include <QByteArray>
 #include <QList>
@@ -22,8 +24,12 @@ public:
     // with the arguments after the name. The child's standard input is a
     // pipe that stays open and is never written to; its standard output and
     // error go to /dev/null, so that a talkative child never blocks; SIGPIPE
-    // starts at its default action even when this process ignores it. Null
-    // when the program cannot be started.
+    // starts at its default action even when this process ignores it. Null,
+    // with errno set, when the program cannot be started.
+    //
+    // The kernel kills the child (SIGKILL) when the thread that started it
+    // ends, not only when the process does: call it from the main thread, as
+    // drav's launch does.
     static std::unique_ptr<SpawnedProcess> start(const QByteArray& program, const QList<QByteArray>& arguments);
 
     // Kills a child that still runs and waits for it.

@@ -1,6 +1,7 @@
 // drav starting the server itself (-l, -L): the server's command line, the
 // port file "useport", start failures, and the server going away with the
-// run, also when it ignores the terminate signal or when a signal ends drav.
+// run, also when it ignores the terminate signal, when a signal ends drav
+// and when drav is killed.
 
 #include "binaries.h"
 #include "casename.h"
@@ -384,6 +385,23 @@ TEST_F(Launch, LastLineOfAServerAskedToEndIsWritten)
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(result.standardOutput, "hi\nbye\n");
     EXPECT_EQ(result.standardError, "");
+}
+
+// A kill -9 reaches no handler of drav's: the kernel itself ends the server
+// that drav launched, which would otherwise hold its port for good.
+TEST_F(Launch, KilledDravLeavesNoServerBehind)
+{
+    DravRun run = launch({"-L", testServerBinary(), "-p", portText, commandFile("echo hello\n!wait 60\n")});
+    run.whileRunning = [this](qint64 drav) {
+        ASSERT_TRUE(eventually([this] { return files.read("log") == "echo hello\n"; })) << "the server got no command";
+        ASSERT_FALSE(launchedServersOn(launchedPort).empty());
+        ::kill(static_cast<pid_t>(drav), SIGKILL);
+    };
+
+    const RunResult result = runDrav(run);
+
+    EXPECT_TRUE(result.crashed) << result.summary();
+    EXPECT_TRUE(eventually([this] { return launchedServersOn(launchedPort).empty(); })) << "the server outlived drav";
 }
 
 // ------------------------------------------------------------------ signals

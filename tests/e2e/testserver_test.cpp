@@ -233,6 +233,28 @@ TEST(TestServer, ClosesAtOnceWithoutAGreeting)
     EXPECT_TRUE(client.closedByServer());
 }
 
+// The text is the one that tests/server/main.cpp starts with, without its
+// comment marks. The options after --help are not read, and the server ends
+// before it listens.
+TEST(TestServer, HelpWritesTheUsageAndEnds)
+{
+    const ScratchDirectory files;
+    QProcess process;
+    process.start(testServerBinary(), {"-S", "0", "--port-file", files.filePath("port"), "--help", "--no-such-option"});
+    ASSERT_TRUE(process.waitForFinished(readTimeoutMs));
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    const std::string usage = process.readAllStandardOutput().toStdString();
+    for (const char* entry : {"ruzo-test-server: a stand-in for the Ruzo server", "\nCommand line: ruzo-test-server [option ...]\n",
+                              "\n  --help ", "\n  -S <port> ", "\n  --chatter <bytes> ", "RUZO_TEST_SERVER_OPTIONS",
+                              "\n  lines <n> [text] ", "\n  flood [text] ", "then KO.\n"})
+        EXPECT_NE(usage.find(entry), std::string::npos) << entry << " is not in\n" << usage;
+    EXPECT_EQ(usage.find("//"), std::string::npos) << usage;
+    EXPECT_FALSE(files.exists("port")) << "the server listened";
+}
+
 class ServerProcess : public testing::Test
 {
 protected:

@@ -1,9 +1,10 @@
 # Installs the build tree BUILD_DIR and checks what arrives: drav, which runs,
 # its manual page, which names the place where the language reference
-# arrived, and the reference and the README beside each other; nothing else,
-# the test server and the test programs included. The first installation goes
-# to PREFIX; the second is staged under DESTDIR for another prefix, as a
-# package build does, and strips drav.
+# arrived, and the README with the documents it links to, each link
+# resolving where it is installed; nothing else, the test server and the test
+# programs included. The first installation goes to PREFIX; the second is
+# staged under DESTDIR for another prefix, as a package build does, and strips
+# drav.
 
 # Installs with the extra arguments, under the staging directory when one is
 # given, and fails with the installer's output when it fails.
@@ -15,30 +16,60 @@ function(install_build destdir)
   endif()
 endfunction()
 
+# Every relative link of the Markdown document (a link or a picture) names a
+# file that is there, counted from the document's directory. A link to a
+# place in the document itself and one to another site are not checked.
+function(check_links document)
+  file(READ "${document}" text)
+  get_filename_component(directory "${document}" DIRECTORY)
+  string(REGEX MATCHALL "\\]\\([^)]*\\)" links "${text}")
+  # Without its brackets: CMake does not split a list inside them.
+  string(REPLACE "](" "" links "${links}")
+  foreach(link IN LISTS links)
+    if(NOT link MATCHES "^([^ #)]+)")
+      continue()
+    endif()
+    set(target "${CMAKE_MATCH_1}")
+    if(target MATCHES "^[A-Za-z][A-Za-z0-9+.-]*:")
+      continue()
+    endif()
+    if(NOT EXISTS "${directory}/${target}")
+      message(FATAL_ERROR "${document} links to ${target}, which is not installed beside it")
+    endif()
+  endforeach()
+endfunction()
+
 # Checks the files under ROOT, the prefix as it is on disk, for an
 # installation whose prefix is PREFIX_SEEN by the installed programs.
 function(check_installation root prefix_seen)
   file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
   list(SORT installed)
-  set(expected bin/drav share/doc/drav/README.md share/doc/drav/language.md share/man/man1/drav.1)
+  set(expected bin/drav share/doc/drav/README.md share/doc/drav/docs/drav.1 share/doc/drav/docs/language.md
+               share/doc/drav/docs/terminal.png share/man/man1/drav.1)
   if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "installed in ${root}: ${installed}\nexpected: ${expected}")
   endif()
 
-  foreach(document README.md docs/language.md)
-    get_filename_component(name "${document}" NAME)
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/${document}" "${root}/share/doc/drav/${name}"
+  foreach(document README.md docs/language.md docs/terminal.png)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/${document}" "${root}/share/doc/drav/${document}"
       RESULT_VARIABLE differs)
     if(differs)
-      message(FATAL_ERROR "share/doc/drav/${name} in ${root} is not ${document}")
+      message(FATAL_ERROR "share/doc/drav/${document} in ${root} is not ${document}")
     endif()
   endforeach()
+  check_links("${root}/share/doc/drav/README.md")
+  check_links("${root}/share/doc/drav/docs/language.md")
 
   file(READ "${root}/share/man/man1/drav.1" page)
-  string(FIND "${page}" "${prefix_seen}/share/doc/drav/language.md" reference)
+  string(FIND "${page}" "${prefix_seen}/share/doc/drav/docs/language.md" reference)
   string(FIND "${page}" "/usr/local/" default_place)
   if(reference EQUAL -1 OR NOT default_place EQUAL -1)
-    message(FATAL_ERROR "the manual page in ${root} does not name ${prefix_seen}/share/doc/drav/language.md alone")
+    message(FATAL_ERROR "the manual page in ${root} does not name ${prefix_seen}/share/doc/drav/docs/language.md alone")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${root}/share/man/man1/drav.1" "${root}/share/doc/drav/docs/drav.1"
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "share/doc/drav/docs/drav.1 in ${root} is not the installed manual page")
   endif()
 
   execute_process(COMMAND "${root}/bin/drav" -h

@@ -6,7 +6,8 @@
 // to arrive together arrive in one read on loopback. Several connections are
 // served at once; each answers its commands in order of arrival.
 //
-// Command line:
+// Command line: ruzo-test-server [option ...]
+//   --help                write this text to standard output and end
 //   -q                    quiet: no "listening" line on standard output
 //   -S <port>             port to listen on; 0 (the default) picks a free one;
 //                         like drav, only the low 16 bits of the number count
@@ -71,9 +72,13 @@
 // Any other command, the empty one included, is answered with OK. A number
 // that cannot be read gives an output line naming the command, then KO.
 
+// The comment above is also the text of --help: the build copies it
+// (usagetext.cmake).
+
 #include "chatter.h"
 #include "serveroptions.h"
 #include "testserver.h"
+#include "usagetext.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -159,6 +164,10 @@ int main(int argc, char* argv[])
     const auto options = parseServerOptions(words, error);
     if (!options)
         return fail(error, 2);
+    if (options->helpRequested) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
     setUpProcess(*options);
     if (!options->argumentsFile.isEmpty() && !writeArguments(options->argumentsFile, argc, argv))
         return fail(QStringLiteral("cannot write %1").arg(options->argumentsFile), 1);

@@ -18,6 +18,7 @@ public:
     std::optional<ServerOptions> read()
     {
         const std::map<QString, std::function<bool()>> handlers = {
+            {"--help", [this] { options.helpRequested = true; return true; }},
             {"-q", [this] { options.quiet = true; return true; }},
             {"-S", [this] { return readPort(); }},
             {"--port-file", [this] { return readText(options.portFile); }},
@@ -36,7 +37,7 @@ public:
             {"--listen-delay", [this] { return readCount(options.listenDelayMs); }},
             {"--chatter", [this] { return readCount(options.chatterBytes); }},
         };
-        while (next < words.size()) {
+        while (next < words.size() && !options.helpRequested) {
             option = words[next++];
             const auto handler = handlers.find(option);
             const bool known = handler != handlers.end();

@@ -10,6 +10,7 @@
 
 struct ServerOptions
 {
+    bool helpRequested = false;  // the options after --help are not read
     bool quiet = false;
     quint16 port = 0;
     QString portFile;
