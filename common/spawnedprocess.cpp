@@ -237,6 +237,7 @@ std::unique_ptr<SpawnedProcess> SpawnedProcess::start(const QByteArray& program,
     ::close(input[1]);
     return nullptr;
 }
+
 SpawnedProcess::SpawnedProcess(pid_t pid, int pidDescriptor, int inputDescriptor)
     : pid(pid)
     , pidDescriptor(pidDescriptor)
