@@ -55,6 +55,14 @@ void Connection::greet(const QByteArray& greeting, int delayMs)
     QTimer::singleShot(delayMs, this, [this, greeting] { finishDelayedReply(greeting); });
 }
 
+void Connection::sendBeforeTheEnd(const QByteArray& bytes)
+{
+    constexpr int patienceMs = 5000;
+    socket->write(bytes);
+    while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(patienceMs)) {
+    }
+}
+
 void Connection::readCommands()
 {
     const QByteArray bytes = socket->readAll();

@@ -24,6 +24,9 @@ public:
 
     // Greets after the delay, in milliseconds.
     void greet(const QByteArray& greeting, int delayMs);
+    // Sends the bytes and waits until the system has taken them all, so that
+    // they still go out when the server ends right after.
+    void sendBeforeTheEnd(const QByteArray& bytes);
 
 private:
     void readCommands();

@@ -24,6 +24,8 @@
 //   --reset-at-once       reset each connection (TCP RST) at once, without a
 //                         greeting
 //   --ignore-term         ignore SIGTERM (otherwise it ends the server with 0)
+//   --last-line <n>       on SIGTERM, first send each client one output line
+//                         of n characters (as "long <n>" does)
 //   --die-with-parent     get killed when the parent process ends
 //   --exit-after <ms>     end on its own after that time
 //   --listen-delay <ms>   start listening only after that time
@@ -66,17 +68,20 @@
 // that cannot be read gives an output line naming the command, then KO.
 
 #include "chatter.h"
+#include "replyscript.h"
 #include "serveroptions.h"
 #include "testserver.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -86,14 +91,39 @@ extern "C" void endOnSignal(int)
     _exit(0);
 }
 
+sigset_t terminateSignal()
+{
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    return terminate;
+}
+
+// With a last line to send, SIGTERM is held back, to be read from a
+// descriptor once the server runs (sendLastLineOnTerminate).
 void setUpProcess(const ServerOptions& options)
 {
+    const sigset_t terminate = terminateSignal();
     if (options.ignoreTerminate)
         std::signal(SIGTERM, SIG_IGN);
+    else if (options.lastLineLength > 0)
+        sigprocmask(SIG_BLOCK, &terminate, nullptr);
     else
         std::signal(SIGTERM, endOnSignal);
     if (options.dieWithParent)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// The held-back SIGTERM is read from a descriptor, so that the last line goes
+// out from the event loop, through each client's own socket.
+void sendLastLineOnTerminate(TestServer& server, qint64 length)
+{
+    const sigset_t terminate = terminateSignal();
+    auto* notifier = new QSocketNotifier(signalfd(-1, &terminate, SFD_CLOEXEC), QSocketNotifier::Read, &server);
+    QObject::connect(notifier, &QSocketNotifier::activated, &server, [&server, length] {
+        server.sendToEveryClient(digitLine(length));
+        QCoreApplication::exit(0);
+    });
 }
 
 // The raw argv, so that a test sees exactly the words its client passed.
@@ -137,6 +167,8 @@ int main(int argc, char* argv[])
     TestServer server(*options);
     if (!server.openLogs(error))
         return fail(error, 1);
+    if (options->lastLineLength > 0 && !options->ignoreTerminate)
+        sendLastLineOnTerminate(server, options->lastLineLength);
     chatter(options->chatterBytes);
     QTimer::singleShot(options->listenDelayMs, &server, [&server] { listenOrExit(server); });
     if (options->exitAfterMs >= 0)

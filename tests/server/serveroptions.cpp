@@ -30,6 +30,7 @@ public:
             {"--close-at-once", [this] { options.closeAtOnce = true; return true; }},
             {"--reset-at-once", [this] { options.resetAtOnce = true; return true; }},
             {"--ignore-term", [this] { options.ignoreTerminate = true; return true; }},
+            {"--last-line", [this] { return readCount(options.lastLineLength); }},
             {"--die-with-parent", [this] { options.dieWithParent = true; return true; }},
             {"--exit-after", [this] { return readCount(options.exitAfterMs); }},
             {"--listen-delay", [this] { return readCount(options.listenDelayMs); }},

@@ -21,6 +21,7 @@ struct ServerOptions
     bool closeAtOnce = false;
     bool resetAtOnce = false;
     bool ignoreTerminate = false;
+    qint64 lastLineLength = 0;
     bool dieWithParent = false;
     int exitAfterMs = -1;
     int listenDelayMs = 0;

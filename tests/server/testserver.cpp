@@ -39,6 +39,12 @@ bool TestServer::listen(QString& error)
     return true;
 }
 
+void TestServer::sendToEveryClient(const QByteArray& bytes)
+{
+    for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly))
+        connection->sendBeforeTheEnd(bytes);
+}
+
 void TestServer::acceptConnections()
 {
     while (QTcpSocket* socket = server.nextPendingConnection()) {

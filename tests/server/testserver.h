@@ -19,6 +19,8 @@ public:
     bool openLogs(QString& error);
     // Listens and announces the port; false (with the reason) when it cannot.
     bool listen(QString& error);
+    // Sends the bytes to every client still connected, before the server ends.
+    void sendToEveryClient(const QByteArray& bytes);
 
 private:
     void acceptConnections();
