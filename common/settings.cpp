@@ -2,11 +2,9 @@
 
 #include "common/localeencoding.h"
 #include "common/output.h"
+#include "common/standarderror.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
-
-#include <cstdio>
 
 int debugLevel = 0;
 bool verbose = false;
@@ -23,7 +21,7 @@ SpawnedProcess* serverProcess = nullptr;
 QString serverHost = QStringLiteral("localhost");
 const QString positiveReply = QStringLiteral("OK");
 const QString negativeReply = QStringLiteral("KO");
-QTextStream messageStream(stderr, QIODevice::WriteOnly);
+QTextStream messageStream(standardErrorDevice());
 QString programVersion;
 QString programDate;
 const IdentifierPattern identifierPattern;
@@ -40,6 +38,19 @@ void writeMessage(const QString& text)
 {
     messageStream << text;
     messageStream.flush();
+}
+
+ToolkitMessagesOnTheMessageStream::ToolkitMessagesOnTheMessageStream()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        writeMessage(qFormatLogMessage(type, context, message) + QLatin1Char('\n'));
+    });
+}
+
+// Qt's own handler again.
+ToolkitMessagesOnTheMessageStream::~ToolkitMessagesOnTheMessageStream()
+{
+    qInstallMessageHandler(nullptr);
 }
 
 void useLocaleEncoding()
