@@ -35,15 +35,20 @@ void waitUntilWritable(int descriptor)
 
 // No check for a signal before the write, so that the usual way costs one
 // system call; the question is asked only when a write could not go on. A
-// write that has room never waits, so after a signal EINTR means that the
-// write waited for room; before one, it came from another signal's handler,
-// and the write starts again.
+// write that has room never waits, and one that waits returns early only
+// when a signal interrupts it: after a caught signal, EINTR or a part
+// written means that the write waited, and the rest is given up, however
+// fast a reader may still be taking bytes. Before one, EINTR came from
+// another signal's handler, and the write starts again. A regular file is
+// never interrupted: it takes everything that it has space for.
 WriteOutcome writeUnlessSignalled(int descriptor, iovec* pieces, int count)
 {
     while (count > 0) {
         const ssize_t written = ::writev(descriptor, pieces, count);
         if (written >= 0) {
             skipWritten(pieces, count, static_cast<size_t>(written));
+            if (count > 0 && terminationSignalCaught())
+                return WriteOutcome::GivenUpForSignal;
             continue;
         }
         const bool wouldWait = errno == EAGAIN || errno == EWOULDBLOCK;

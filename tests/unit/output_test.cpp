@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -345,6 +347,36 @@ TEST_F(OutputDeathTest, PipeTakesWhatItHasRoomForAfterASignal)
             reportAndExit(QString::fromLatin1(unread.left(6)) + lineAfter, endStatus);
         },
         testing::ExitedWithCode(128 + SIGTERM), "^fits\nx$");
+}
+
+// A reader that keeps taking bytes, though too slowly for the output, holds
+// up the end no longer than one that takes none: the write that has to wait
+// is given up. This one would take half a minute to read the line that the
+// end writes.
+TEST_F(OutputDeathTest, SlowReaderHoldsUpNoWriteAfterASignal)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            catchTerminationSignals();
+            int ends[2];
+            if (::pipe(ends) != 0)
+                _exit(99);
+            useOutputDescriptor(ends[1], QStringLiteral("pipe"));
+            std::thread([readEnd = ends[0]] {
+                char page[4096];
+                while (::read(readEnd, page, sizeof page) > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }).detach();
+            const int status = statusOfEventLoopRunning([] {
+                static const QByteArray muchLargerThanThePipe(32 * 1024 * 1024, 'x');
+                ::raise(SIGTERM);
+                endRunForCaughtSignal();
+                writeOutputLine(QLatin1StringView(muchLargerThanThePipe));
+            });
+            reportAndExit(QString(), statusAfterFlushing(status));
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "^$");
 }
 
 } // namespace
