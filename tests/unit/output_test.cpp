@@ -310,6 +310,19 @@ TEST_F(OutputDeathTest, RegularFileTakesEveryLineAfterASignal)
         testing::ExitedWithCode(128 + SIGTERM), "^before the loop takes the signal\nafter\nheld back\n$");
 }
 
+// In a child that a hang ends after 20 s: catches the termination signals
+// and sends the output into a new pipe, whose read end is returned.
+int caughtSignalsAndAPipeAsTheOutput()
+{
+    ::alarm(20);
+    catchTerminationSignals();
+    int ends[2];
+    if (::pipe(ends) != 0)
+        _exit(99);
+    useOutputDescriptor(ends[1], QStringLiteral("pipe"));
+    return ends[0];
+}
+
 // Everything a pipe can hold without a reader.
 QByteArray unreadBytes(int readEnd)
 {
@@ -328,12 +341,7 @@ TEST_F(OutputDeathTest, PipeTakesWhatItHasRoomForAfterASignal)
 {
     EXPECT_EXIT(
         {
-            ::alarm(20);
-            catchTerminationSignals();
-            int ends[2];
-            if (::pipe(ends) != 0)
-                _exit(99);
-            useOutputDescriptor(ends[1], QStringLiteral("pipe"));
+            const int readEnd = caughtSignalsAndAPipeAsTheOutput();
             const int status = statusOfEventLoopRunning([] {
                 static const QByteArray largerThanThePipe(1024 * 1024, 'x');
                 ::raise(SIGTERM);
@@ -342,7 +350,7 @@ TEST_F(OutputDeathTest, PipeTakesWhatItHasRoomForAfterASignal)
                 writeOutputLine(QLatin1StringView("after the pipe is full"));
             });
             const int endStatus = statusAfterFlushing(status);
-            const QByteArray unread = unreadBytes(ends[0]);
+            const QByteArray unread = unreadBytes(readEnd);
             const QString lineAfter = unread.contains("after") ? QStringLiteral(", the line after") : QString();
             reportAndExit(QString::fromLatin1(unread.left(6)) + lineAfter, endStatus);
         },
@@ -357,13 +365,7 @@ TEST_F(OutputDeathTest, SlowReaderHoldsUpNoWriteAfterASignal)
 {
     EXPECT_EXIT(
         {
-            ::alarm(20);
-            catchTerminationSignals();
-            int ends[2];
-            if (::pipe(ends) != 0)
-                _exit(99);
-            useOutputDescriptor(ends[1], QStringLiteral("pipe"));
-            std::thread([readEnd = ends[0]] {
+            std::thread([readEnd = caughtSignalsAndAPipeAsTheOutput()] {
                 char page[4096];
                 while (::read(readEnd, page, sizeof page) > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
