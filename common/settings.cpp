@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
+
 int debugLevel = 0;
 bool verbose = false;
 bool interactive = false;
@@ -40,17 +42,14 @@ void writeMessage(const QString& text)
     messageStream.flush();
 }
 
-ToolkitMessagesOnTheMessageStream::ToolkitMessagesOnTheMessageStream()
+// The handler is taken back before the static objects, the message stream
+// among them, are destroyed: those made earlier are destroyed later.
+void sendToolkitMessagesToTheMessageStream()
 {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
         writeMessage(qFormatLogMessage(type, context, message) + QLatin1Char('\n'));
     });
-}
-
-// Qt's own handler again.
-ToolkitMessagesOnTheMessageStream::~ToolkitMessagesOnTheMessageStream()
-{
-    qInstallMessageHandler(nullptr);
+    std::atexit([] { qInstallMessageHandler(nullptr); });
 }
 
 void useLocaleEncoding()

@@ -39,18 +39,11 @@ QString clientTr(const char* text);
 // Diagnostics appear at once, in the order they are given.
 void writeMessage(const QString& text);
 
-// While it lives, Qt's own warnings go through the message stream too, as Qt
-// would write them, so that they share its order and its rule for a standard
-// error that nobody reads. It must not outlive the message stream: a warning
-// given while static objects are destroyed would find the stream gone.
-class ToolkitMessagesOnTheMessageStream
-{
-public:
-    ToolkitMessagesOnTheMessageStream();
-    ~ToolkitMessagesOnTheMessageStream();
-    ToolkitMessagesOnTheMessageStream(const ToolkitMessagesOnTheMessageStream&) = delete;
-    ToolkitMessagesOnTheMessageStream& operator=(const ToolkitMessagesOnTheMessageStream&) = delete;
-};
+// From now until the process ends, Qt's own warnings go through the message
+// stream too, as Qt would write them, so that they share its order and its
+// rule for a standard error that nobody reads. Call after the message stream
+// exists: static objects destroyed at the end find Qt's own handler again.
+void sendToolkitMessagesToTheMessageStream();
 
 // Puts the message stream and the output on the locale's encoding. Call once
 // the application object has taken over the environment's locale.

@@ -17,17 +17,15 @@
 
 namespace {
 
-// Only while the guard lives: after it, Qt writes its warnings itself again.
 TEST(ToolkitMessages, GoThroughTheMessageStreamAsQtWritesThem)
 {
     CapturedStreams streams;
     const QLoggingCategory category("drav.test");
-    {
-        const ToolkitMessagesOnTheMessageStream toolkitMessages;
-        qWarning("plain %d", 1);
-        qCWarning(category) << "in a category";
-    }
-    qWarning("test of Qt's own warnings: this one is Qt's again, on standard error");
+
+    sendToolkitMessagesToTheMessageStream();
+    qWarning("plain %d", 1);
+    qCWarning(category) << "in a category";
+    qInstallMessageHandler(nullptr);
 
     EXPECT_EQ(streams.messages(), "plain 1\ndrav.test: in a category\n");
 }
