@@ -4,6 +4,7 @@
 #include "common/localeencoding.h"
 #include "common/settings.h"
 #include "common/terminationsignals.h"
+#include "common/writeunlesssignalled.h"
 
 #include <QByteArray>
 
@@ -12,8 +13,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -36,20 +35,6 @@ void appendAsUtf8(QByteArray& bytes, QLatin1StringView text)
             bytes.append(static_cast<char>(0xC0 | (code >> 6)));
             bytes.append(static_cast<char>(0x80 | (code & 0x3F)));
         }
-    }
-}
-
-// Drops the pieces, wholly or in part, that a write has taken.
-void skipWritten(iovec*& pieces, int& count, size_t written)
-{
-    while (count > 0 && written >= pieces->iov_len) {
-        written -= pieces->iov_len;
-        ++pieces;
-        --count;
-    }
-    if (count > 0) {
-        pieces->iov_base = static_cast<char*>(pieces->iov_base) + written;
-        pieces->iov_len -= written;
     }
 }
 
@@ -113,47 +98,23 @@ public:
     void setEncoding(QStringConverter::Encoding newEncoding) { encoding = newEncoding; }
 
 private:
-    // A caught signal is looked for right before each write, and a write
-    // that it interrupts (EINTR, or fewer bytes written) comes back to the
-    // check: an output that nobody reads cannot hold up the end. Once a
-    // signal is ending the run, the output takes only what it has room for at
-    // once: the lines written at the end would otherwise wait for good.
     void writeAll(iovec* pieces, int count)
     {
-        while (count > 0) {
-            if (terminationSignalWaiting() || (terminationSignalCaught() && !hasRoom())) {
-                giveUpForSignal();
-                return;
-            }
-            const ssize_t written = ::writev(descriptor, pieces, count);
-            if (written >= 0) {
-                skipWritten(pieces, count, static_cast<size_t>(written));
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                waitUntilWritable();
-            } else if (errno != EINTR) {
-                fail(errno);
-                return;
-            }
+        switch (writeUnlessSignalled(descriptor, pieces, count)) {
+        case WriteOutcome::Written:
+            return;
+        case WriteOutcome::GivenUpForSignal:
+            giveUpForSignal();
+            return;
+        case WriteOutcome::Failed:
+            fail(errno);
+            return;
         }
     }
 
-    bool hasRoom() const
-    {
-        pollfd writable{descriptor, POLLOUT, 0};
-        return ::poll(&writable, 1, 0) > 0 && (writable.revents & POLLOUT);
-    }
-
-    // A descriptor left non-blocking by whoever started drav: waits for room,
-    // or for a caught signal.
-    void waitUntilWritable() const
-    {
-        pollfd watched[] = {{descriptor, POLLOUT, 0}, {caughtSignalDescriptor(), POLLIN, 0}};
-        ::poll(watched, 2, -1);
-    }
-
-    // The text that is not out yet is dropped, and nothing more is written,
-    // so that the end's own last flush cannot wait for room again. No
-    // message: the signal, not the output, ends the run.
+    // The text that is not out yet is dropped, and nothing more is written:
+    // the output has no room, and the lines after it would only wait for the
+    // next tick. No message: the signal, not the output, ends the run.
     void giveUpForSignal()
     {
         state = State::GivenUp;

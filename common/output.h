@@ -5,9 +5,10 @@
 // in the locale's encoding, written straight to the file descriptor so that
 // both destinations get the same bytes. A write that fails is reported once
 // ("Cannot write to ...") and ends the run with outputFailureStatus; what is
-// written afterwards is dropped. A caught termination signal that finds a
-// write waiting for room, or about to write, gives the output up without a
-// message and ends the run for the signal.
+// written afterwards is dropped. Once a termination signal has been caught,
+// the output takes what it can without waiting (a regular file all of it,
+// a pipe or terminal what it has room for); the first write that would wait
+// gives the output up, without a message, and ends the run for the signal.
 
 #include <QLatin1StringView>
 #include <QString>

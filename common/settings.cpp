@@ -2,11 +2,11 @@
 
 #include "common/localeencoding.h"
 #include "common/output.h"
+#include "common/standarderror.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
 
-#include <cstdio>
+#include <cstdlib>
 
 int debugLevel = 0;
 bool verbose = false;
@@ -23,7 +23,7 @@ SpawnedProcess* serverProcess = nullptr;
 QString serverHost = QStringLiteral("localhost");
 const QString positiveReply = QStringLiteral("OK");
 const QString negativeReply = QStringLiteral("KO");
-QTextStream messageStream(stderr, QIODevice::WriteOnly);
+QTextStream messageStream(standardErrorDevice());
 QString programVersion;
 QString programDate;
 const IdentifierPattern identifierPattern;
@@ -40,6 +40,16 @@ void writeMessage(const QString& text)
 {
     messageStream << text;
     messageStream.flush();
+}
+
+// The handler is taken back before the static objects, the message stream
+// among them, are destroyed: those made earlier are destroyed later.
+void sendToolkitMessagesToTheMessageStream()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        writeMessage(qFormatLogMessage(type, context, message) + QLatin1Char('\n'));
+    });
+    std::atexit([] { qInstallMessageHandler(nullptr); });
 }
 
 void useLocaleEncoding()

@@ -39,6 +39,12 @@ QString clientTr(const char* text);
 // Diagnostics appear at once, in the order they are given.
 void writeMessage(const QString& text);
 
+// From now until the process ends, Qt's own warnings go through the message
+// stream too, as Qt would write them, so that they share its order and its
+// rule for a standard error that nobody reads. Call after the message stream
+// exists: static objects destroyed at the end find Qt's own handler again.
+void sendToolkitMessagesToTheMessageStream();
+
 // Puts the message stream and the output on the locale's encoding. Call once
 // the application object has taken over the environment's locale.
 void useLocaleEncoding();

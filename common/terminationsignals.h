@@ -9,7 +9,11 @@
 // ends the program at once, killing a launched server first.
 //
 // Calls are not restarted after the handler: a write blocked on an output
-// that nobody reads returns, so that the run can end.
+// that nobody reads returns, so that the run can end. From the first caught
+// signal on, a timer also interrupts the main thread every 10 ms, so that a
+// call that the signal itself could not interrupt (one that began just after
+// the handler ran, or whose thread the handler did not run on) returns too,
+// and sees the signal.
 
 #include <sys/types.h>
 
@@ -35,10 +39,6 @@ int caughtSignalDescriptor();
 // has ended the run already. A single atomic load: cheap enough to ask for
 // every script line.
 bool terminationSignalCaught();
-
-// True while a caught signal waits to end the run (until
-// endRunForCaughtSignal has taken it). Two atomic loads, no system call.
-bool terminationSignalWaiting();
 
 // Ends the run for a caught signal that waits; true when there was one.
 bool endRunForCaughtSignal();

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     prepareStandardStreams();
     reserveDescriptorsForTheEnd();
     catchTerminationSignals();
+    sendToolkitMessagesToTheMessageStream();
     // Connecting to the display can wait for good on an X server that does
     // not answer; nothing needs to be kept or stopped yet.
     endAtOnceOnSignals(true);

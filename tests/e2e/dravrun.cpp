@@ -38,9 +38,9 @@ QProcessEnvironment environmentFor(const DravRun& run)
     return environment;
 }
 
-// The pipe of StandardOutput::PipeNeverRead. Both ends are closed on exec:
-// drav gets the write end as its standard output, and the test keeps the
-// read end until the run is over.
+// The pipe of StandardOutput::PipeNeverRead and StandardError::PipeNeverRead.
+// Both ends are closed on exec: drav gets the write end as its standard
+// output or error, and the test keeps the read end until the run is over.
 class UnreadPipe
 {
 public:
@@ -70,11 +70,14 @@ private:
     int ends[2] = {-1, -1};
 };
 
-// Runs in the child, between fork and exec: system calls only.
-void replaceStandardOutput(DravRun::StandardOutput standardOutput, int unreadPipe)
+// Runs in the child, between fork and exec: system calls only. An unread
+// pipe's write end is -1 when there is none.
+void replaceStandardStreams(DravRun::StandardOutput standardOutput, int unreadOutputPipe, int unreadErrorPipe)
 {
+    if (unreadErrorPipe >= 0)
+        ::dup2(unreadErrorPipe, STDERR_FILENO);
     if (standardOutput == DravRun::StandardOutput::PipeNeverRead) {
-        ::dup2(unreadPipe, STDOUT_FILENO);
+        ::dup2(unreadOutputPipe, STDOUT_FILENO);
     } else if (standardOutput == DravRun::StandardOutput::Closed) {
         ::close(STDOUT_FILENO);
     } else if (standardOutput == DravRun::StandardOutput::PipeWithoutReader) {
@@ -135,15 +138,17 @@ RunResult runDrav(const DravRun& run)
     // drav and whatever it starts get a process group of their own, so that a
     // hung run is stopped together with its server; drav dies with the test.
     const DravRun::StandardOutput standardOutput = run.standardOutput;
-    UnreadPipe unreadPipe(standardOutput == DravRun::StandardOutput::PipeNeverRead);
-    const int unreadPipeWriteEnd = unreadPipe.writeEnd();
+    UnreadPipe unreadOutput(standardOutput == DravRun::StandardOutput::PipeNeverRead);
+    UnreadPipe unreadError(run.standardError == DravRun::StandardError::PipeNeverRead);
+    const int unreadOutputWriteEnd = unreadOutput.writeEnd();
+    const int unreadErrorWriteEnd = unreadError.writeEnd();
     const qint64 fileSizeLimit = run.fileSizeLimit;
-    process.setChildProcessModifier([standardOutput, unreadPipeWriteEnd, fileSizeLimit] {
+    process.setChildProcessModifier([standardOutput, unreadOutputWriteEnd, unreadErrorWriteEnd, fileSizeLimit] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // As a shell starts it: the test process may ignore the signal.
         ::signal(SIGPIPE, SIG_DFL);
-        replaceStandardOutput(standardOutput, unreadPipeWriteEnd);
+        replaceStandardStreams(standardOutput, unreadOutputWriteEnd, unreadErrorWriteEnd);
         limitFileSize(fileSizeLimit);
     });
     if (run.standardOutput == DravRun::StandardOutput::FullDevice)
@@ -156,7 +161,8 @@ RunResult runDrav(const DravRun& run)
 
     RunResult result;
     result.started = process.waitForStarted();
-    unreadPipe.closeWriteEnd();
+    unreadOutput.closeWriteEnd();
+    unreadError.closeWriteEnd();
     if (!result.started)
         return result;
     process.write(run.standardInput);

@@ -19,6 +19,8 @@ struct DravRun
     // open until drav has ended but never reads, so that drav's writes wait
     // for room once it is full.
     enum class StandardOutput { Captured, FullDevice, Closed, PipeWithoutReader, PipeNeverRead };
+    // Standard error likewise: read by the test, or never read.
+    enum class StandardError { Captured, PipeNeverRead };
 
     QStringList arguments;
     // Words that are no UTF-8 text (a Latin-1 name in the C locale): when
@@ -29,6 +31,7 @@ struct DravRun
     QStringList removedEnvironment;    // names taken out of the environment
     QString workingDirectory;          // empty: the test's own
     StandardOutput standardOutput = StandardOutput::Captured;
+    StandardError standardError = StandardError::Captured;
     int timeoutMs = 60000;             // only stops a hung run
     // The largest file that drav and what it starts may write (RLIMIT_FSIZE),
     // in bytes, as `ulimit -f` sets it; -1 leaves it unchanged.

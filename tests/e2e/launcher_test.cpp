@@ -506,8 +506,15 @@ TEST_F(SignalDuringARun, SecondSignalWhileEndingEndsAtOnce)
 struct UnreadOutputCase
 {
     const char* name;
+    DravRun::StandardOutput standardOutput;
+    DravRun::StandardError standardError;
+    QStringList options;         // besides the launch and the command file
     QByteArray script;
     std::string commandsSent;    // as the server's log holds them
+    QStringList serverOptions;
+    // The signal comes once drav waits to write to a pipe; or, when set,
+    // once all the commands have come to the server and drav idles.
+    bool signalWhileIdle;
 };
 
 void PrintTo(const UnreadOutputCase& c, std::ostream* stream)
@@ -519,14 +526,20 @@ class SignalWhileOutputWaits : public SignalDuringARun, public testing::WithPara
 {
 };
 
-// Standard output is a pipe that nobody reads: once it is full, drav waits
-// in a write, and the first terminate signal must end that wait.
+// Standard output or error is a pipe that nobody reads: once it is full,
+// drav waits in a write, and the first terminate signal must end that wait.
+// Or the pipe has room when the signal comes, but the line that the server
+// sends as it stops is larger than the pipe: the write must not wait either.
 TEST_P(SignalWhileOutputWaits, TerminateEndsTheRunAndStopsTheServer)
 {
-    DravRun run = launch({"-L", testServerBinary(), "-p", portText, commandFile(GetParam().script)});
-    run.standardOutput = DravRun::StandardOutput::PipeNeverRead;
-    run.whileRunning = [](qint64 drav) {
-        ASSERT_TRUE(eventually([drav] { return waitsToWriteToAPipe(drav); })) << "drav never waited to write";
+    const UnreadOutputCase& c = GetParam();
+    DravRun run = launch(QStringList{"-L", testServerBinary(), "-p", portText} + c.options + QStringList{commandFile(c.script)},
+                         c.serverOptions);
+    run.standardOutput = c.standardOutput;
+    run.standardError = c.standardError;
+    run.whileRunning = [this, &c](qint64 drav) {
+        const auto ready = [&] { return c.signalWhileIdle ? files.read("log") == c.commandsSent : waitsToWriteToAPipe(drav); };
+        ASSERT_TRUE(eventually(ready)) << "drav never got ready for the signal";
         ::kill(static_cast<pid_t>(drav), SIGTERM);
         EXPECT_TRUE(eventually([drav] { return hasEnded(drav); })) << "the terminate signal did not end the run";
     };
@@ -540,11 +553,59 @@ TEST_P(SignalWhileOutputWaits, TerminateEndsTheRunAndStopsTheServer)
     EXPECT_TRUE(serverGone());
 }
 
+constexpr auto unreadOutput = DravRun::StandardOutput::PipeNeverRead;
+constexpr auto unreadError = DravRun::StandardError::PipeNeverRead;
+
+constexpr auto capturedError = DravRun::StandardError::Captured;
+
+// With -ddd every reply line is traced on standard error, and the output goes
+// to a device that never holds a write up.
 INSTANTIATE_TEST_SUITE_P(
     Launcher, SignalWhileOutputWaits,
-    testing::Values(UnreadOutputCase{"BeforeTheEventLoop", "!for i 1 100000\n!print some text to fill the pipe\necho never\n", ""},
-                    UnreadOutputCase{"InsideTheEventLoop", "flood\necho never\n", "flood\n"}),
+    testing::Values(UnreadOutputCase{"BeforeTheEventLoop", unreadOutput, capturedError, {},
+                                     "!for i 1 100000\n!print some text to fill the pipe\necho never\n", "", {}, false},
+                    UnreadOutputCase{"InsideTheEventLoop", unreadOutput, capturedError, {}, "flood\necho never\n",
+                                     "flood\n", {}, false},
+                    UnreadOutputCase{"StandardErrorInsideTheEventLoop", DravRun::StandardOutput::Captured, unreadError,
+                                     {"-ddd", "-o", "/dev/null"}, "flood\necho never\n", "flood\n", {}, false},
+                    UnreadOutputCase{"ServersLastLineLargerThanThePipe", unreadOutput, capturedError, {},
+                                     "echo hello\n!wait 60\n", "echo hello\n", {"--last-line", "100000"}, true}),
     CaseName());
+
+std::string lastLineOf(const std::string& text)
+{
+    const std::size_t lastLineStart = text.rfind('\n', text.size() < 2 ? 0 : text.size() - 2);
+    return lastLineStart == std::string::npos ? text : text.substr(lastLineStart + 1);
+}
+
+// A regular file always has room, so a signal during a long reply to an -o
+// file loses no line of it: neither those that drav had read when the signal
+// came nor those that come while the server takes five seconds to go. The
+// signal comes once a tenth of the reply is written, when drav is busy
+// writing the lines it has read.
+TEST_F(SignalDuringARun, SignalDuringALongReplyToAFileLosesNoLine)
+{
+    constexpr int lineCount = 200'000;
+    std::string reply;
+    for (int i = 1; i <= lineCount; ++i)
+        reply += "line " + std::to_string(i) + "\n";
+    DravRun run = launch({"-L", testServerBinary(), "-p", portText, "-o", "out",
+                          commandFile("lines " + QByteArray::number(lineCount) + "\n")},
+                         {"--ignore-term"});
+    run.whileRunning = [this, tenth = reply.size() / 10](qint64 drav) {
+        ASSERT_TRUE(eventually([this, tenth] { return files.read("out").size() >= tenth; })) << "no reply came";
+        ::kill(static_cast<pid_t>(drav), SIGTERM);
+    };
+
+    const RunResult result = runDrav(run);
+
+    ASSERT_TRUE(result.finished()) << result.summary();
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    const std::string output = files.read("out");
+    EXPECT_TRUE(output == reply) << "the -o file holds " << output.size() << " bytes of " << reply.size()
+                                 << ", its last line " << lastLineOf(output);
+    EXPECT_TRUE(serverGone());
+}
 
 // A file-size limit is a write failure like any other: reported, status 8,
 // and the launched server stopped.

@@ -312,6 +312,24 @@ TEST_F(ServerProcess, CanBeToldToIgnoreTerminate)
     EXPECT_FALSE(process.waitForFinished(500));
 }
 
+// As a server that says goodbye when it is stopped: the line comes, whole,
+// before the connection closes.
+TEST_F(ServerProcess, SendsEachClientItsLastLineOnTerminate)
+{
+    start({"-q", "-S", "0", "--last-line", "100000"});
+    LineClient client(QString::fromStdString(files.read("port")).trimmed().toUShort());
+    client.readThrough("OK\r\n");
+    process.terminate();
+
+    const std::string lastLine = client.readToClose();
+
+    EXPECT_EQ(lastLine.size(), 100002u);
+    EXPECT_EQ(lastLine.substr(0, 12), "012345678901");
+    EXPECT_EQ(lastLine.substr(99990), "0123456789\r\n");
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST_F(ServerProcess, EndsOnTheExitCommand)
 {
     start({"-q", "-S", "0"});

@@ -28,6 +28,8 @@
 //   --last-words <esc>    on SIGTERM, first send these bytes (escapes as for
 //                         "raw" below) to every client and reset its
 //                         connection once they have reached the client's system
+//   --last-line <n>       the same with one output line of n characters (as
+//                         "long <n>" sends it)
 //   --die-with-parent     get killed when the parent process ends
 //   --exit-after <ms>     end on its own after that time
 //   --listen-delay <ms>   start listening only after that time
@@ -89,6 +91,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -98,32 +101,35 @@ extern "C" void endOnSignal(int)
     _exit(0);
 }
 
-// With last words to say, the terminate signal is handled in the event loop.
-int terminatePipe[2] = {-1, -1};
-
-extern "C" void noteTerminate(int)
+sigset_t terminateSignal()
 {
-    const char signalled = 1;
-    [[maybe_unused]] const ssize_t written = ::write(terminatePipe[1], &signalled, 1);
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    return terminate;
 }
 
+// With last words to say, SIGTERM is held back, to be read from a
+// descriptor once the server runs (sayLastWordsOnTerminate).
 void setUpProcess(const ServerOptions& options)
 {
+    const sigset_t terminate = terminateSignal();
     if (options.ignoreTerminate)
         std::signal(SIGTERM, SIG_IGN);
-    else if (!options.lastWords.isEmpty() && ::pipe(terminatePipe) == 0)
-        std::signal(SIGTERM, noteTerminate);
+    else if (!options.lastWords.isEmpty())
+        sigprocmask(SIG_BLOCK, &terminate, nullptr);
     else
         std::signal(SIGTERM, endOnSignal);
     if (options.dieWithParent)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
+// The held-back SIGTERM is read from a descriptor, so that the last words go
+// out from the event loop, through each client's own socket.
 void sayLastWordsOnTerminate(TestServer& server)
 {
-    if (terminatePipe[0] < 0)
-        return;
-    auto* notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, &server);
+    const sigset_t terminate = terminateSignal();
+    auto* notifier = new QSocketNotifier(signalfd(-1, &terminate, SFD_CLOEXEC), QSocketNotifier::Read, &server);
     QObject::connect(notifier, &QSocketNotifier::activated, &server, [&server] {
         server.sayLastWords();
         QCoreApplication::exit(0);
@@ -175,7 +181,8 @@ int main(int argc, char* argv[])
     TestServer server(*options);
     if (!server.openLogs(error))
         return fail(error, 1);
-    sayLastWordsOnTerminate(server);
+    if (!options->lastWords.isEmpty() && !options->ignoreTerminate)
+        sayLastWordsOnTerminate(server);
     chatter(options->chatterBytes);
     QTimer::singleShot(options->listenDelayMs, &server, [&server] { listenOrExit(server); });
     if (options->exitAfterMs >= 0)

@@ -67,10 +67,7 @@ Reply longLine(const QByteArray& arguments, const QByteArray& command)
     const auto length = count(arguments);
     if (!length)
         return badArgument(command);
-    QByteArray line(*length, Qt::Uninitialized);
-    for (int i = 0; i < *length; ++i)
-        line[i] = static_cast<char>('0' + i % 10);
-    return outputThen(line + lineEnd, positive);
+    return outputThen(digitLine(*length), positive);
 }
 
 Reply fail(const QByteArray& arguments)
@@ -142,6 +139,14 @@ Reply exitServer(const QByteArray& arguments, const QByteArray& command)
 }
 
 } // namespace
+
+QByteArray digitLine(qint64 length)
+{
+    QByteArray line(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i)
+        line[i] = static_cast<char>('0' + i % 10);
+    return line + lineEnd;
+}
 
 Reply replyTo(const QByteArray& command)
 {

@@ -17,6 +17,10 @@ struct Reply
     QByteArray floodText = {};     // not empty: output lines of this text for ever, no status line
 };
 
+// An output line of that many characters "0123456789012...", line end
+// included: what "long <length>" sends before its status line.
+QByteArray digitLine(qint64 length);
+
 // The reply that the command text asks for (the command words are listed at
 // the top of main.cpp). The command comes without its line end.
 Reply replyTo(const QByteArray& command);

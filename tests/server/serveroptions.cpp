@@ -1,6 +1,7 @@
 #include "serveroptions.h"
 
 #include "escapes.h"
+#include "replyscript.h"
 
 #include <functional>
 #include <limits>
@@ -32,6 +33,7 @@ public:
             {"--reset-at-once", [this] { options.resetAtOnce = true; return true; }},
             {"--ignore-term", [this] { options.ignoreTerminate = true; return true; }},
             {"--last-words", [this] { return readEscaped(options.lastWords); }},
+            {"--last-line", [this] { return readLastLine(); }},
             {"--die-with-parent", [this] { options.dieWithParent = true; return true; }},
             {"--exit-after", [this] { return readCount(options.exitAfterMs); }},
             {"--listen-delay", [this] { return readCount(options.listenDelayMs); }},
@@ -107,6 +109,15 @@ private:
         if (word)
             target = unescape(word->toLatin1());
         return word.has_value();
+    }
+
+    bool readLastLine()
+    {
+        qint64 length = 0;
+        if (!readCount(length))
+            return false;
+        options.lastWords = digitLine(length);
+        return true;
     }
 
     bool readGreeting(bool raw)

@@ -26,3 +26,13 @@ constexpr std::size_t smallStackBytes = 256 * 1024;
 // process still running 20 s later is ended by SIGALRM, so that a hang fails
 // the test instead of stopping it.
 void signalThisThreadSoon(int signalNumber);
+
+// The same, but the signal is sent to the process, and the calling thread
+// blocks it from now on: the handler runs on the other thread, while the
+// caller stays blocked in what the test is about.
+void signalAnotherThreadSoon(int signalNumber);
+
+// A pipe whose read end stays open but is never read, filled to the last
+// byte, so that the next write waits for room; its write end is returned,
+// with the flags given.
+int fullPipe(int flags);

@@ -6,6 +6,7 @@
 
 #include "common/localeencoding.h"
 #include "common/settings.h"
+#include "common/standarderror.h"
 #include "session/launcher.h"
 
 #include <QBuffer>
@@ -164,7 +165,7 @@ public:
     ~CapturedMessages()
     {
         messageStream.flush();
-        messageStream.setDevice(standardError());
+        messageStream.setDevice(standardErrorDevice());
     }
 
     std::string text()
@@ -174,14 +175,6 @@ public:
     }
 
 private:
-    static QFile* standardError()
-    {
-        static QFile file;
-        if (!file.isOpen())
-            file.open(stderr, QIODevice::WriteOnly);
-        return &file;
-    }
-
     QBuffer buffer;
 };
 

@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -215,28 +217,12 @@ TEST_F(OutputDeathTest, FailureFoundByTheLastFlushTurnsSuccessIntoStatusEight)
         testing::ExitedWithCode(0), "^Cannot write to full: No space left on device!\nstatus 8$");
 }
 
-// A pipe whose read end stays open but is never read, filled to the last
-// byte, so that the next write waits for room; its write end is returned,
-// with the flags given.
-int fullPipe(int flags)
-{
-    int ends[2];
-    if (::pipe2(ends, O_NONBLOCK) != 0)
-        _exit(99);
-    const QByteArray chunk(4096, 'x');
-    while (::write(ends[1], chunk.constData(), static_cast<size_t>(chunk.size())) > 0) {
-    }
-    while (::write(ends[1], "x", 1) > 0) {
-    }
-    ::fcntl(ends[1], F_SETFL, flags);
-    return ends[1];
-}
-
 struct UnreadPipeCase
 {
     const char* name;
     int flags;
     bool insideTheEventLoop;
+    void (*signalSoon)(int signalNumber);
 };
 
 void PrintTo(const UnreadPipeCase& c, std::ostream* stream)
@@ -250,7 +236,9 @@ class UnreadPipeDeathTest : public OutputTest, public testing::WithParamInterfac
 
 // The signal ends the wait for room; the output is given up without a
 // message, and neither the text after it nor the end's last flush waits
-// again, which the pipe, still full, would make them do.
+// again, which the pipe, still full, would make them do. A signal whose
+// handler runs on another thread leaves the write waiting, as one that comes
+// just before the write does: the write must end all the same.
 TEST_P(UnreadPipeDeathTest, TerminationSignalEndsAWriteThatWaitsForRoom)
 {
     const UnreadPipeCase& c = GetParam();
@@ -258,7 +246,7 @@ TEST_P(UnreadPipeDeathTest, TerminationSignalEndsAWriteThatWaitsForRoom)
         {
             catchTerminationSignals();
             useOutputDescriptor(fullPipe(c.flags), QStringLiteral("pipe"));
-            signalThisThreadSoon(SIGTERM);
+            c.signalSoon(SIGTERM);
             const auto writeUntilTheEnd = [] {
                 writeOutputLine(QLatin1StringView("waits for room"));
                 writeOutput(QStringLiteral("held back\n"), false);
@@ -293,10 +281,104 @@ TEST_F(OutputDeathTest, WriteAfterATakenSignalDoesNotWaitForRoom)
         testing::ExitedWithCode(128 + SIGTERM), "^$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, UnreadPipeDeathTest,
-                         testing::Values(UnreadPipeCase{"BlockingBeforeTheEventLoop", 0, false},
-                                         UnreadPipeCase{"BlockingInsideTheEventLoop", 0, true},
-                                         UnreadPipeCase{"NonBlockingInsideTheEventLoop", O_NONBLOCK, true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Output, UnreadPipeDeathTest,
+    testing::Values(UnreadPipeCase{"BlockingBeforeTheEventLoop", 0, false, signalThisThreadSoon},
+                    UnreadPipeCase{"BlockingInsideTheEventLoop", 0, true, signalThisThreadSoon},
+                    UnreadPipeCase{"NonBlockingInsideTheEventLoop", O_NONBLOCK, true, signalThisThreadSoon},
+                    UnreadPipeCase{"SignalHandledOnAnotherThread", 0, true, signalAnotherThreadSoon}),
+    CaseName());
+
+// After a signal the output still takes every line that it can take without
+// waiting, whether or not the event loop has taken the signal yet: a regular
+// file all of them.
+TEST_F(OutputDeathTest, RegularFileTakesEveryLineAfterASignal)
+{
+    EXPECT_EXIT(
+        {
+            catchTerminationSignals();
+            const int status = statusOfEventLoopRunning([] {
+                ::raise(SIGTERM);
+                writeOutputLine(QLatin1StringView("before the loop takes the signal"));
+                endRunForCaughtSignal();
+                writeOutputLine(QLatin1StringView("after"));
+                writeOutput(QStringLiteral("held back\n"), false);
+            });
+            const int endStatus = statusAfterFlushing(status);
+            reportAndExit(QString::fromUtf8(written()), endStatus);
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "^before the loop takes the signal\nafter\nheld back\n$");
+}
+
+// In a child that a hang ends after 20 s: catches the termination signals
+// and sends the output into a new pipe, whose read end is returned.
+int caughtSignalsAndAPipeAsTheOutput()
+{
+    ::alarm(20);
+    catchTerminationSignals();
+    int ends[2];
+    if (::pipe(ends) != 0)
+        _exit(99);
+    useOutputDescriptor(ends[1], QStringLiteral("pipe"));
+    return ends[0];
+}
+
+// Everything a pipe can hold without a reader.
+QByteArray unreadBytes(int readEnd)
+{
+    ::fcntl(readEnd, F_SETFL, O_NONBLOCK);
+    QByteArray bytes;
+    char chunk[4096];
+    for (ssize_t count; (count = ::read(readEnd, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, count);
+    return bytes;
+}
+
+// A pipe takes what it has room for: a line larger than the room left is cut
+// where the pipe is full, the write does not wait for a reader, and nothing
+// after it is written.
+TEST_F(OutputDeathTest, PipeTakesWhatItHasRoomForAfterASignal)
+{
+    EXPECT_EXIT(
+        {
+            const int readEnd = caughtSignalsAndAPipeAsTheOutput();
+            const int status = statusOfEventLoopRunning([] {
+                static const QByteArray largerThanThePipe(1024 * 1024, 'x');
+                ::raise(SIGTERM);
+                writeOutputLine(QLatin1StringView("fits"));
+                writeOutputLine(QLatin1StringView(largerThanThePipe));
+                writeOutputLine(QLatin1StringView("after the pipe is full"));
+            });
+            const int endStatus = statusAfterFlushing(status);
+            const QByteArray unread = unreadBytes(readEnd);
+            const QString lineAfter = unread.contains("after") ? QStringLiteral(", the line after") : QString();
+            reportAndExit(QString::fromLatin1(unread.left(6)) + lineAfter, endStatus);
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "^fits\nx$");
+}
+
+// A reader that keeps taking bytes, though too slowly for the output, holds
+// up the end no longer than one that takes none: the write that has to wait
+// is given up. This one would take half a minute to read the line that the
+// end writes.
+TEST_F(OutputDeathTest, SlowReaderHoldsUpNoWriteAfterASignal)
+{
+    EXPECT_EXIT(
+        {
+            std::thread([readEnd = caughtSignalsAndAPipeAsTheOutput()] {
+                char page[4096];
+                while (::read(readEnd, page, sizeof page) > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }).detach();
+            const int status = statusOfEventLoopRunning([] {
+                static const QByteArray muchLargerThanThePipe(32 * 1024 * 1024, 'x');
+                ::raise(SIGTERM);
+                endRunForCaughtSignal();
+                writeOutputLine(QLatin1StringView(muchLargerThanThePipe));
+            });
+            reportAndExit(QString(), statusAfterFlushing(status));
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "^$");
+}
 
 } // namespace

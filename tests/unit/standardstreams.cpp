@@ -2,30 +2,14 @@
 
 #include "common/output.h"
 #include "common/settings.h"
+#include "common/standarderror.h"
 
-#include <cstdio>
-
-namespace {
-
-QFile& openedOn(QFile& file, FILE* handle)
-{
-    if (!file.isOpen())
-        file.open(handle, QIODevice::WriteOnly);
-    return file;
-}
-
-} // namespace
-
-QFile& standardError()
-{
-    static QFile file;
-    return openedOn(file, stderr);
-}
+#include <QFile>
 
 void useStandardStreams()
 {
     useStandardOutput();
-    messageStream.setDevice(&standardError());
+    messageStream.setDevice(standardErrorDevice());
 }
 
 CapturedStreams::CapturedStreams()

@@ -5,13 +5,8 @@
 // byte for byte.
 
 #include <QBuffer>
-#include <QFile>
 #include <QString>
 #include <QTemporaryFile>
-
-// Standard error as a device that the message stream can be put back onto (a
-// stream deletes a device it opened itself when it is moved).
-QFile& standardError();
 
 // Puts the output and the message stream back onto standard output and
 // standard error.
