@@ -2,8 +2,9 @@
 
 #include "common/endofrun.h"
 #include "terminal/historykeys.h"
+#include "terminal/markupscan.h"
 #include "terminal/outsideresources.h"
-#include "terminal/richtextlimits.h"
+#include "terminal/parsedmarkup.h"
 #include "terminal/scrollback.h"
 #include "terminal/wheelguard.h"
 #include "terminal/windowicon.h"
@@ -137,7 +138,8 @@ void Terminal::append(const QString& t)
 
 std::optional<QTextDocumentFragment> Terminal::richTextOf(const QString& line) const
 {
-    if (!Qt::mightBeRichText(line) || !markupWithinLimits(line))
+    const QStringView withoutLineEnd = QStringView(line).chopped(line.endsWith(QLatin1Char('\n')) ? 1 : 0);
+    if (!markupWithinLimits(withoutLineEnd) || !Qt::mightBeRichText(line))
         return std::nullopt;
     QTextDocumentFragment richText = QTextDocumentFragment::fromHtml(line, textView->document());
     if (!layoutWithinLimits(richText))
