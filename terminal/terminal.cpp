@@ -120,7 +120,10 @@ void Terminal::createCentralBox()
 
 void Terminal::append(const QString& t)
 {
-    QString line = t;
+    // Of a line longer than the view keeps, only the end that it keeps is
+    // shown: the rest would be laid out only to be dropped, which for a line
+    // of many megabytes would hold the window for seconds.
+    QString line = t.size() > keptCharacters ? t.last(keptCharacters) : t;
     line.remove(QLatin1Char('\r'));
     // As QTextEdit::append would, on the batch's cursor, which stays at the
     // end: a new paragraph in the view's own format, rich or plain text as

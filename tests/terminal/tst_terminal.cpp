@@ -285,6 +285,7 @@ private slots:
     void randomMarkupIsShownQuickly_data();
     void randomMarkupIsShownQuickly();
     void longLineIsShownWhole();
+    void lineLongerThanTheViewKeepsIsShownByItsEnd();
     void viewKeepsTheLatestLines_data();
     void viewKeepsTheLatestLines();
     void serverLineLoadsNothingFromOutside_data();
@@ -970,6 +971,27 @@ void TerminalTest::longLineIsShownWhole()
     QCOMPARE(paragraphs.first(), QStringLiteral("before"));
     QCOMPARE(paragraphs.at(paragraphs.size() - 2), QStringLiteral("after"));
     QCOMPARE(paragraphs.mid(2, paragraphs.size() - 5).join(QString()), line);
+}
+
+// Only the end that the view keeps is shown; the rest would only be laid
+// out to be dropped.
+void TerminalTest::lineLongerThanTheViewKeepsIsShownByItsEnd()
+{
+    QString line;
+    line.reserve(3 * maximumCharacters);
+    for (int i = 0; line.size() < 3 * maximumCharacters; ++i)
+        line += QString::number(i) + QLatin1Char(' ');
+
+    terminal->append(line + QStringLiteral("\r\n"));
+    terminal->append(QStringLiteral("after\r\n"));
+    QCoreApplication::processEvents();
+
+    const QString shown = view->toPlainText();
+    QVERIFY(shown.endsWith(QStringLiteral("\n\nafter\n")));
+    const QString shownPart = shown.chopped(QStringLiteral("\n\nafter\n").size()).remove(QLatin1Char('\n'));
+    QVERIFY(shownPart.size() > maximumCharacters / 2);
+    QVERIFY(shownPart.size() <= keptCharacters);
+    QVERIFY(line.endsWith(shownPart));
 }
 
 void TerminalTest::viewKeepsTheLatestLines_data()
