@@ -36,9 +36,15 @@ constexpr int replyTimeoutMs = 10000;
 constexpr int repaintTimeoutMs = 10000;
 constexpr int exitTimeoutMs = 10000;
 constexpr int pollIntervalMs = 20;
-// How soon the run must end once asked to: it ends within about a second,
-// and a loaded machine may take a few.
+// How soon the run must end once asked to while a long line is shown: it
+// ends within about a second, and a loaded machine may take a few. A build
+// checked by the sanitizers takes several times as long over the memory that
+// such a line fills.
+#ifdef DRAV_SANITIZED_BUILD
+constexpr int promptEndMs = 20000;
+#else
 constexpr int promptEndMs = 5000;
+#endif
 
 // drav as a child of the test, on the X display, with its standard output
 // collected as it comes. The destructor kills it if it is still running, so
@@ -83,7 +89,10 @@ public:
         return true;
     }
 
-    bool waitForExit() { return process.waitForFinished(exitTimeoutMs) && process.exitStatus() == QProcess::NormalExit; }
+    bool waitForExit(int timeoutMs = exitTimeoutMs)
+    {
+        return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    }
 
     int exitStatus() const { return process.exitCode(); }
 
@@ -356,13 +365,10 @@ TEST_F(InteractiveWindow, CloseEndsTheRunAtOnceWhileAHundredMegabyteLineIsShown)
     const qint64 length = 100000000;
     ASSERT_TRUE(startLongLine(length));
 
-    QElapsedTimer clock;
-    clock.start();
     // "Close" is the menu bar's only entry, at the window's top left corner.
     ASSERT_TRUE(clickAt(window, QPoint(20, 8), 1));
-    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after Close";
+    ASSERT_TRUE(drav->waitForExit(promptEndMs)) << "drav did not end soon after Close";
 
-    EXPECT_LT(clock.elapsed(), promptEndMs);
     EXPECT_EQ(drav->exitStatus(), 0);
     EXPECT_EQ(QFileInfo(longLineOutput()).size(), length + 1);
 }
@@ -372,12 +378,9 @@ TEST_F(InteractiveWindow, SignalEndsTheRunAtOnceWhileAHundredMegabyteLineIsShown
     const qint64 length = 100000000;
     ASSERT_TRUE(startLongLine(length));
 
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_EQ(::kill(static_cast<pid_t>(drav->processId()), SIGTERM), 0);
-    ASSERT_TRUE(drav->waitForExit()) << "drav did not end after SIGTERM";
+    ASSERT_TRUE(drav->waitForExit(promptEndMs)) << "drav did not end soon after SIGTERM";
 
-    EXPECT_LT(clock.elapsed(), promptEndMs);
     EXPECT_EQ(drav->exitStatus(), 143);
 }
 
