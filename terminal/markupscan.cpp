@@ -166,8 +166,10 @@ bool markupWithinLimits(QStringView line)
     qint64 cellTags = 0;
     for (qsizetype open = line.indexOf(u'<'); open >= 0; open = line.indexOf(u'<', open + 1)) {
         const QStringView name = possibleTagName(line, open);
-        // The parser reads character references in names too: a name spelt
-        // with one could be any name, "style" included.
+        // A style sheet makes the parser match each of its rules against each
+        // element and its ancestors. The parser reads character references
+        // in names too: a name spelt with one could be any name, "style"
+        // included.
         if (name.contains(u'&') || name.startsWith(u"style", Qt::CaseInsensitive))
             return false;
         rowTags += name.startsWith(u't', Qt::CaseInsensitive) ? 1 : 0;

@@ -16,9 +16,12 @@
 // could misjudge a tag, it can only make a line plainer.
 
 // Longest server line shown as rich text, in characters, its line end not
-// counted.
+// counted. It bounds what the parser makes and how deep its elements can
+// nest: its cost grows with the square of that depth.
 constexpr int maximumRichTextLength = 4096;
-// Deepest nesting of tables in a line shown as rich text.
+// Deepest nesting of tables in a line shown as rich text: each level doubles
+// the cost of laying out what it holds.
 constexpr int maximumTableDepth = 3;
-// Cells of all the tables of a line shown as rich text together.
+// Cells of all the tables of a line shown as rich text together, each of
+// which costs time to lay out.
 constexpr int maximumTableCells = 1024;
