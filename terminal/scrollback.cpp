@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int keptParagraphs = maximumParagraphs / 4 * 3;
-constexpr int keptCharacters = maximumCharacters / 4 * 3;
 constexpr qreal keptHeight = maximumHeight / 4 * 3;
 
 struct TopLevelItem

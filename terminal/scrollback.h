@@ -14,6 +14,9 @@ constexpr int maximumParagraphs = 20000;
 constexpr int maximumCharacters = 1 << 22;
 // At most this height in pixels, far below where the layout freezes.
 constexpr int maximumHeight = 1 << 20;
+// A trim leaves at most this many characters: of a longer line, no more than
+// its last this many stay.
+constexpr int keptCharacters = maximumCharacters / 4 * 3;
 
 // When the laid-out document is over any of the limits, drops its oldest
 // paragraphs and tables until it is a quarter below each, so that it is

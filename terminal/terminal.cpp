@@ -2,8 +2,9 @@
 
 #include "common/endofrun.h"
 #include "terminal/historykeys.h"
+#include "terminal/markupscan.h"
 #include "terminal/outsideresources.h"
-#include "terminal/richtextlimits.h"
+#include "terminal/parsedmarkup.h"
 #include "terminal/scrollback.h"
 #include "terminal/wheelguard.h"
 #include "terminal/windowicon.h"
@@ -119,7 +120,10 @@ void Terminal::createCentralBox()
 
 void Terminal::append(const QString& t)
 {
-    QString line = t;
+    // Of a line longer than the view keeps, only the end that it keeps is
+    // shown: the rest would be laid out only to be dropped, which for a line
+    // of many megabytes would hold the window for seconds.
+    QString line = t.size() > keptCharacters ? t.last(keptCharacters) : t;
     line.remove(QLatin1Char('\r'));
     // As QTextEdit::append would, on the batch's cursor, which stays at the
     // end: a new paragraph in the view's own format, rich or plain text as
@@ -137,7 +141,8 @@ void Terminal::append(const QString& t)
 
 std::optional<QTextDocumentFragment> Terminal::richTextOf(const QString& line) const
 {
-    if (!Qt::mightBeRichText(line) || !markupWithinLimits(line))
+    const QStringView withoutLineEnd = QStringView(line).chopped(line.endsWith(QLatin1Char('\n')) ? 1 : 0);
+    if (!markupWithinLimits(withoutLineEnd) || !Qt::mightBeRichText(line))
         return std::nullopt;
     QTextDocumentFragment richText = QTextDocumentFragment::fromHtml(line, textView->document());
     if (!layoutWithinLimits(richText))

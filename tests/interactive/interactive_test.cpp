@@ -3,6 +3,7 @@
 // and the window shows each kind of line in its own colour.
 
 #include "binaries.h"
+#include "eventually.h"
 #include "inkrows.h"
 #include "scratchdirectory.h"
 #include "testserverprocess.h"
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 using namespace e2e;
@@ -33,6 +36,15 @@ constexpr int replyTimeoutMs = 10000;
 constexpr int repaintTimeoutMs = 10000;
 constexpr int exitTimeoutMs = 10000;
 constexpr int pollIntervalMs = 20;
+// How soon the run must end once asked to while a long line is shown: it
+// ends within about a second, and a loaded machine may take a few. A build
+// checked by the sanitizers takes several times as long over the memory that
+// such a line fills.
+#ifdef DRAV_SANITIZED_BUILD
+constexpr int promptEndMs = 20000;
+#else
+constexpr int promptEndMs = 5000;
+#endif
 
 // drav as a child of the test, on the X display, with its standard output
 // collected as it comes. The destructor kills it if it is still running, so
@@ -90,7 +102,10 @@ public:
         return true;
     }
 
-    bool waitForExit() { return process.waitForFinished(exitTimeoutMs) && process.exitStatus() == QProcess::NormalExit; }
+    bool waitForExit(int timeoutMs = exitTimeoutMs)
+    {
+        return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    }
 
     int exitStatus() const { return process.exitCode(); }
 
@@ -106,6 +121,20 @@ private:
     QProcess process;
     std::string output;
 };
+
+// The bytes the process has read so far, from its files and connections
+// together; -1 when that cannot be told.
+qint64 bytesReadBy(qint64 processId)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(processId));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
 
 // Grabs the window until the line that was shown last, in `lastInk`, has been
 // painted; the image of that moment.
@@ -176,6 +205,22 @@ protected:
     }
 
     QString floodOutput() const { return directory.filePath("flood.txt"); }
+    QString longLineOutput() const { return directory.filePath("long.txt"); }
+
+    // Starts drav on a command whose reply is one line of `length`
+    // characters, written to a file, and waits until drav has read it all:
+    // from then on it shows the line.
+    testing::AssertionResult startLongLine(qint64 length)
+    {
+        const QByteArray command = "long " + QByteArray::number(length) + "\n";
+        const testing::AssertionResult started = startDrav(command, {"-o", longLineOutput()});
+        if (!started)
+            return started;
+        if (!eventually([&] { return bytesReadBy(drav->processId()) >= length; }))
+            return testing::AssertionFailure() << "drav did not read the line; it read "
+                                               << bytesReadBy(drav->processId()) << " bytes";
+        return testing::AssertionSuccess();
+    }
 
     // Starts drav on the command, whose reply is the one output line `line`,
     // and checks that the window still works once it has been shown: a line
@@ -323,6 +368,33 @@ TEST_F(InteractiveWindow, CloseEndsTheRunDuringEndlessOutput)
 
     ASSERT_TRUE(drav->waitForExit()) << "drav did not end after Close";
     EXPECT_EQ(drav->exitStatus(), 0);
+}
+
+// The view keeps only the end of a line this long, and shows only that: the
+// run ends as promptly as after a short line, and the output keeps the whole
+// line.
+TEST_F(InteractiveWindow, CloseEndsTheRunAtOnceWhileAHundredMegabyteLineIsShown)
+{
+    const qint64 length = 100000000;
+    ASSERT_TRUE(startLongLine(length));
+
+    // "Close" is the menu bar's only entry, at the window's top left corner.
+    ASSERT_TRUE(clickAt(window, QPoint(20, 8), 1));
+    ASSERT_TRUE(drav->waitForExit(promptEndMs)) << "drav did not end soon after Close";
+
+    EXPECT_EQ(drav->exitStatus(), 0);
+    EXPECT_EQ(QFileInfo(longLineOutput()).size(), length + 1);
+}
+
+TEST_F(InteractiveWindow, SignalEndsTheRunAtOnceWhileAHundredMegabyteLineIsShown)
+{
+    const qint64 length = 100000000;
+    ASSERT_TRUE(startLongLine(length));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(drav->processId()), SIGTERM), 0);
+    ASSERT_TRUE(drav->waitForExit(promptEndMs)) << "drav did not end soon after SIGTERM";
+
+    EXPECT_EQ(drav->exitStatus(), 143);
 }
 
 TEST_F(InteractiveWindow, TypedLinesGoOutAndExitEndsTheRunDuringEndlessOutput)

@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -29,6 +31,12 @@
 #include <unistd.h>
 
 namespace {
+
+// How long the window may take over any one line. It takes well under a
+// second; a loaded machine or a checked build may take a few.
+constexpr qint64 lineTimeBoundMs = 5000;
+// Lines tried for each seed of the random test.
+constexpr int randomLines = 150;
 
 const QColor red(0xFF, 0x00, 0x00);
 const QColor green(0x00, 0xFF, 0x00);
@@ -85,6 +93,22 @@ private:
     int descriptor;
 };
 
+// The cells of all the tables of the document together.
+qint64 tableCellsIn(const QTextFrame* frame)
+{
+    qint64 cells = 0;
+    if (const auto* table = qobject_cast<const QTextTable*>(frame))
+        cells = qint64(table->rows()) * table->columns();
+    for (const QTextFrame* child : frame->childFrames())
+        cells += tableCellsIn(child);
+    return cells;
+}
+
+qint64 tableCellsIn(const QTextDocument* document)
+{
+    return tableCellsIn(document->rootFrame());
+}
+
 bool showsColour(const QImage& image, QRgb colour)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -95,6 +119,132 @@ bool showsColour(const QImage& image, QRgb colour)
     }
     return false;
 }
+
+// Lines made at random from costly markup (style sheets, grids, sizes,
+// nesting) behind and between the constructs that a scan of tags can misread
+// (quotes of either kind, backslashes, attribute names empty or quoted,
+// comments, declarations, processing instructions, character references,
+// unclosed tags and values), at most as long as a line shown as rich text.
+class RandomMarkup
+{
+public:
+    explicit RandomMarkup(quint32 seed)
+        : random(seed)
+    {
+    }
+
+    QString line()
+    {
+        QString line;
+        for (int parts = 1 + below(3); parts > 0; --parts)
+            line += hiding() + costlyMarkup() + pick(closings);
+        return line.left(maximumRichTextLength);
+    }
+
+private:
+    int below(int bound) { return static_cast<int>(random.bounded(bound)); }
+    int between(int lowest, int highest) { return lowest + below(highest - lowest + 1); }
+
+    QString pick(const QStringList& choices) { return choices.at(below(static_cast<int>(choices.size()))); }
+
+    QString hiding()
+    {
+        QString hiding;
+        for (int parts = below(3); parts > 0; --parts)
+            hiding += pick(hidings);
+        return hiding;
+    }
+
+    QString costlyMarkup()
+    {
+        switch (below(6)) {
+        case 0:
+            return styleSheet();
+        case 1:
+            return spanningGrid();
+        case 2:
+            return wideGrid();
+        case 3:
+            return sized();
+        case 4:
+            return nested();
+        default:
+            return pick({"text", "<b>bold</b>", "<br>", "<font color=red>red</font>", "<a href=x>link</a>"});
+        }
+    }
+
+    // A number, mostly a large one, spelt in one of the ways the parser reads.
+    QString number()
+    {
+        const QString digits =
+            pick({"2", "20000", "5000", "100000000", "2147483647", "99999999999", "-50000", "1e9", "+20000"});
+        switch (below(5)) {
+        case 0:
+            return "'" + digits + "'";
+        case 1:
+            return "\" " + digits + " \"";
+        case 2: {
+            QString spelt;
+            for (QChar digit : digits)
+                spelt += QStringLiteral("&#%1;").arg(digit.unicode());
+            return spelt;
+        }
+        case 3:
+            return "&nbsp;" + digits;
+        default:
+            return digits;
+        }
+    }
+
+    QString styleSheet()
+    {
+        return pick({"<style>", "< style>", "<STYLE>", "<'style'>", "<&#115;tyle>", "<style type=\"text/css\">"})
+               + QStringLiteral("q b{color:red}").repeated(between(100, 150)) + "</style>"
+               + QStringLiteral("<b>").repeated(between(400, 600)) + "x";
+    }
+
+    QString spanningGrid()
+    {
+        return pick({"<table>", "<table border=1>", ""}) + "<tr><td "
+               + pick({"colspan", "COLSPAN", "c&#111;lspan", "col&#115;pan"}) + "=" + number() + ">x</td></tr>"
+               + QStringLiteral("<tr>").repeated(between(5, 20)) + pick({"</table>", ""});
+    }
+
+    QString wideGrid()
+    {
+        return pick({"<table>", ""}) + "<tr>" + QStringLiteral("<td>").repeated(between(30, 64))
+               + QStringLiteral("<tr>").repeated(between(30, 64));
+    }
+
+    QString sized()
+    {
+        const QString n = number();
+        return pick({"<p style=\"margin-top:%1px\">x</p>", "<span style=\"font-size:%1px\">x</span>",
+                     "<span style=\"font-size:%1pt\">x</span>", "<p style=\"line-height:%1%\">x</p>",
+                     "<p style=\"letter-spacing:%1px\">x</p>", "<p style=\"word-spacing:%1px\">x y</p>",
+                     "<p style=\"text-indent:%1px\">x</p>", "<p style=\"-qt-block-indent:%1\">x</p>",
+                     "<p style=\"margin:%1em\">x</p>", "<ul style=\"-qt-list-indent:%1\"><li>x</ul>",
+                     "<table cellpadding=%1 cellspacing=%1 border=%1><tr><td>x</td></tr></table>",
+                     "<table width=%1 height=%1><tr><td width=%1>x</td></tr></table>",
+                     "<td style=\"padding:%1px\">x", "<img width=10 height=%1>", "<img width=%1 height=10>",
+                     "<hr width=%1>", "<font size=%1>x</font>"})
+            .arg(n);
+    }
+
+    QString nested()
+    {
+        return pick({"<table><tr><td>x", "<table border=4 cellpadding=8><tr><td>x<td>y<tr><td>z"})
+                   .repeated(between(4, 12))
+               + pick({"<b>", "<ul><li>", "<blockquote>", "<div>", "<sup>"}).repeated(between(100, 800)) + "x";
+    }
+
+    const QStringList hidings{
+        "<p a='\\' b=\"' c=x>", "<p a=\"\\\" b='\" c=x>", "<p a='", "<p a=\"", "<p =x \"\"=\"", "<p 'a b'='",
+        "<!-- ", "<!-- \" -->", "<!x \"", "<!x '>'", "<?x \"?>", "<?x '", "<p a=&#34;", "<p a=x", "<p a=\"x",
+        "<![CDATA[", "</p a=\">", "\\", "'", "\"", "&lt;", "&#60;"};
+    const QStringList closings{"", "", "<p d=\">", "<p d='>", " -->", "\"?>", "\">", "'>", ">", "&#34;>", "]]>"};
+    QRandomGenerator random;
+};
 
 } // namespace
 
@@ -130,7 +280,12 @@ private slots:
     void homeAndEndMoveTheCursor();
     void serverLineBeyondTheLimitsIsPlainText_data();
     void serverLineBeyondTheLimitsIsPlainText();
+    void hostileLineIsPlainTextAndQuick_data();
+    void hostileLineIsPlainTextAndQuick();
+    void randomMarkupIsShownQuickly_data();
+    void randomMarkupIsShownQuickly();
     void longLineIsShownWhole();
+    void lineLongerThanTheViewKeepsIsShownByItsEnd();
     void viewKeepsTheLatestLines_data();
     void viewKeepsTheLatestLines();
     void serverLineLoadsNothingFromOutside_data();
@@ -603,10 +758,30 @@ void TerminalTest::serverLineBeyondTheLimitsIsPlainText_data()
     QTest::newRow("tables nested as deep as allowed") << repeated(nestedTables, maximumTableDepth) + "x" << true;
     QTest::newRow("tables nested deeper") << repeated(nestedTables, maximumTableDepth + 1) + "x" << false;
     QTest::newRow("tables nested 30 deep") << repeated(nestedTables, 30) + "x" << false;
-    // The line end counts.
+    QTest::newRow("headings, links and lists")
+        << "<h2>Title</h2><a href=\"http://example.com/x?a=1&amp;b=2\">link</a><ul><li>one</li><li>two</li></ul>"
+        << true;
+    QTest::newRow("paragraphs and rules")
+        << "<p align=center>c</p><pre>  x = 1</pre>H<sub>2</sub>O x<sup>2</sup><hr><br><blockquote>q</blockquote>"
+        << true;
+    QTest::newRow("fonts") << "<font size=+2 face=\"Courier\" color=#00ff00>big</font> <i>i</i> <u>u</u> <s>s</s> "
+                              "<tt>tt</tt> <code>c</code> <big>b</big> <small>s</small>"
+                           << true;
+    QTest::newRow("a comment, references and quotes")
+        << "<b title=\"it's\">a &gt; b &amp; c&nbsp;&#100;</b><!-- note --> <i class='x'>y</i>" << true;
+    QTest::newRow("an image of a modest size") << "<img src=\"x.png\" width=64 height=48> caption" << true;
+    QTest::newRow("spans in a table")
+        << "<span style=\"color:red\">5</span><table><tr><td colspan=2 rowspan=2>a</td><td>b</td></tr>"
+           "<tr><td>c</td></tr><tr><td>d</td><td>12</td><td>345</td></tr></table>"
+        << true;
+    QString tenByTen = QStringLiteral("<table border=1>");
+    for (int row = 0; row < 10; ++row)
+        tenByTen += "<tr>" + repeated(QStringLiteral("<td>%1</td>").arg(row), 10) + "</tr>";
+    QTest::newRow("a table of ten by ten cells") << tenByTen + "</table>" << true;
+    // The line end does not count.
     QTest::newRow("as long as allowed")
-        << "<b>" + QString(maximumRichTextLength - 8, QLatin1Char('x')) + "</b>" << true;
-    QTest::newRow("longer") << "<b>" + QString(maximumRichTextLength - 7, QLatin1Char('x')) + "</b>" << false;
+        << "<b>" + QString(maximumRichTextLength - 7, QLatin1Char('x')) + "</b>" << true;
+    QTest::newRow("longer") << "<b>" + QString(maximumRichTextLength - 6, QLatin1Char('x')) + "</b>" << false;
     QTest::newRow("bold nested 100000 deep") << repeated(QStringLiteral("<b>"), 100000) << false;
     QTest::newRow("style sheet") << "<style>b { color: red }</style><b>x</b>" << false;
     QTest::newRow("a first row of 40 cells, 40 rows")
@@ -616,8 +791,8 @@ void TerminalTest::serverLineBeyondTheLimitsIsPlainText_data()
     QTest::newRow("a cell spanning 20000 rows, quoted")
         << "<table><tr><td rowspan='20000'>x</td><td>y</td></tr></table>" << false;
     QTest::newRow("a cell outside a table, spanning") << "<td colspan=20000>x" << false;
-    QTest::newRow("a span spelt with a reference")
-        << "<table><tr><td c&#111;lspan=5>x</td></tr></table>" << false;
+    QTest::newRow("a small span spelt with a reference")
+        << "<table><tr><td c&#111;lspan=5>x</td></tr></table>" << true;
     QTest::newRow("a tag name spelt with a reference") << "<t&#97;ble><tr><td>x</td></tr></table>" << false;
     QTest::newRow("a grid after a quote in a value")
         << "<p title=don't><table><tr>" + repeated(QStringLiteral("<td>"), 40) + repeated(QStringLiteral("<tr>"), 40)
@@ -631,6 +806,18 @@ void TerminalTest::serverLineBeyondTheLimitsIsPlainText_data()
     QTest::newRow("a large letter spacing") << "<p style=\"letter-spacing:100000px\">x</p>" << false;
     QTest::newRow("a large indent") << "<p style=\"-qt-block-indent:100000\">x</p>" << false;
     QTest::newRow("a wide table") << "<table width=10000000><tr><td>x</td></tr></table>" << false;
+    QTest::newRow("a wide rule") << "<hr width=5000>" << false;
+    QTest::newRow("a tall image") << "<img width=10 height=100000000>" << false;
+    QTest::newRow("a wide image") << "<img width=100000000 height=10>" << false;
+    // Tables that could be larger, by the count of their tags and spans.
+    QTest::newRow("a table of twenty by twenty cells")
+        << "<table>" + repeated("<tr>" + repeated(QStringLiteral("<td>x</td>"), 20), 20) << false;
+    QTest::newRow("a span in the thousands")
+        << "<table><tr><td colspan=2000>x</td></tr><tr><td>y</td></tr></table>" << false;
+    // A first row of 32 cells, and 31 or 32 rows after it.
+    const QString firstRow = "<table><tr>" + repeated(QStringLiteral("<td>"), 32);
+    QTest::newRow("as many cells as allowed") << firstRow + repeated(QStringLiteral("<tr>"), 31) << true;
+    QTest::newRow("a row of cells more") << firstRow + repeated(QStringLiteral("<tr>"), 32) << false;
 }
 
 void TerminalTest::serverLineBeyondTheLimitsIsPlainText()
@@ -648,6 +835,127 @@ void TerminalTest::serverLineBeyondTheLimitsIsPlainText()
         QCOMPARE(shown.remove(QLatin1Char('\n')), line);
 }
 
+void TerminalTest::hostileLineIsPlainTextAndQuick_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("plain");
+
+    const QString styleSheet = "<style>" + QStringLiteral("q b{color:red}").repeated(150) + "</style>"
+                               + QStringLiteral("<b>").repeated(600) + "x";
+    const QString spanningGrid =
+        "<table><tr><td colspan=20000>x</td></tr>" + QStringLiteral("<tr>").repeated(10) + "</table>";
+    const QString wideGrid = "<table><tr>" + QStringLiteral("<td>").repeated(64) + QStringLiteral("<tr>").repeated(64);
+    // What comes before and after the costly markup, so that a scan that
+    // splits tags its own way would take it for a value, a comment or the
+    // like, and the line still ends as such a scan expects.
+    const struct
+    {
+        const char* name;
+        QString before;
+        QString after;
+    } hidings[] = {
+        {"a single quote after a backslash", "<p a='\\' b=\"' c=x>", "<p d=\">"},
+        {"a double quote after a backslash", "<p a=\"\\\" b='\" c=x>", "<p d='>"},
+        {"single quotes", "<p a='", "'>"},
+        {"double quotes", "<p a=\"", "\">"},
+        {"an empty attribute name", "<p =x \"\"=\"", "\">"},
+        {"a quoted attribute name", "<p \"a b\"='", "'>"},
+        {"a comment", "<!-- ", " -->"},
+        {"a quote in a comment", "<!-- \" -->", "<p a=\">"},
+        {"a declaration", "<!DOCTYPE x \"", "\">"},
+        {"a processing instruction", "<?x \"?>", "\"?>"},
+        {"quotes spelt with references", "<p a=&#34;", "&#34;>"},
+        {"an unclosed tag", "<p a=x", ""},
+        {"an unclosed value", "<p a=\"x", ""},
+        {"a mix", "<!--'--><?\"?><p a='\\'=\"x>", "<p b='\">"},
+    };
+    // Style sheets and spans are refused wherever they stand; a grid without
+    // spans may be parsed, and is shown as rich text if the parse did not
+    // make it a grid.
+    const struct
+    {
+        const char* name;
+        QString markup;
+        bool plain;
+    } costly[] = {
+        {"a style sheet", styleSheet, true},
+        {"a spanning grid", spanningGrid, true},
+        {"a wide grid", wideGrid, false},
+    };
+    for (const auto& markup : costly) {
+        for (const auto& hiding : hidings) {
+            QTest::addRow("%s behind %s", markup.name, hiding.name)
+                << hiding.before + markup.markup + hiding.after << markup.plain;
+        }
+    }
+    QTest::newRow("a style sheet behind blanks") << "< \t style>q{color:red}</style><b>x</b>" << true;
+    QTest::newRow("a quoted style tag") << "<'STYLE'>q{color:red}</style><b>x</b>" << true;
+    QTest::newRow("a style tag spelt with a reference") << "<&#115;tyle>q{color:red}</style><b>x</b>" << true;
+    QTest::newRow("a span spelt with references")
+        << "<table><tr><td colspan=&#50;&#48;&#48;&#48;&#48;>x</td></tr>" + QStringLiteral("<tr>").repeated(10) << true;
+    QTest::newRow("a span's name spelt with a reference")
+        << "<table><tr><td col&#115;pan=20000>x</td></tr>" + QStringLiteral("<tr>").repeated(10) << true;
+    QTest::newRow("a span with a sign and blanks")
+        << "<table><tr><TD COLSPAN = ' +20000 '>x</td></tr>" + QStringLiteral("<tr>").repeated(10) << true;
+    QTest::newRow("a span behind a named reference")
+        << "<table><tr><td colspan=&nbsp;20000>x</td></tr>" + QStringLiteral("<tr>").repeated(10) << true;
+    QTest::newRow("a spanning cell outside a table")
+        << "<td colspan=20000>x" + QStringLiteral("<tr><td>").repeated(10) << true;
+}
+
+// Whatever hides it from a scan, costly markup is shown as plain text, and
+// the window takes no longer over it than over any other line.
+void TerminalTest::hostileLineIsPlainTextAndQuick()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, plain);
+    QElapsedTimer clock;
+    clock.start();
+
+    terminal->append(line + QStringLiteral("\r\n"));
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+
+    QVERIFY2(clock.elapsed() < lineTimeBoundMs, qPrintable(QString::number(clock.elapsed())));
+    const bool shownPlain = view->toPlainText().remove(QLatin1Char('\n')) == line;
+    if (plain)
+        QVERIFY(shownPlain);
+    else
+        QVERIFY(shownPlain || tableCellsIn(view->document()) <= maximumTableCells);
+}
+
+void TerminalTest::randomMarkupIsShownQuickly_data()
+{
+    QTest::addColumn<quint32>("seed");
+
+    for (quint32 seed : {1u, 20u, 4096u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Lines mixed at random from the constructs that a scan of tags can be
+// fooled by, around style sheets, grids, sizes and nesting: each is parsed
+// and laid out within the bound.
+void TerminalTest::randomMarkupIsShownQuickly()
+{
+    QFETCH(quint32, seed);
+    RandomMarkup markup(seed);
+
+    for (int index = 0; index < randomLines; ++index) {
+        const QString line = markup.line();
+        QElapsedTimer clock;
+        clock.start();
+        terminal->append(line + QStringLiteral("\r\n"));
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed < lineTimeBoundMs, qPrintable(QStringLiteral("seed %1, line %2 took %3 ms: %4")
+                                                            .arg(seed)
+                                                            .arg(index)
+                                                            .arg(elapsed)
+                                                            .arg(line)));
+    }
+}
+
 void TerminalTest::longLineIsShownWhole()
 {
     QString line;
@@ -663,6 +971,27 @@ void TerminalTest::longLineIsShownWhole()
     QCOMPARE(paragraphs.first(), QStringLiteral("before"));
     QCOMPARE(paragraphs.at(paragraphs.size() - 2), QStringLiteral("after"));
     QCOMPARE(paragraphs.mid(2, paragraphs.size() - 5).join(QString()), line);
+}
+
+// Only the end that the view keeps is shown; the rest would only be laid
+// out to be dropped.
+void TerminalTest::lineLongerThanTheViewKeepsIsShownByItsEnd()
+{
+    QString line;
+    line.reserve(3 * maximumCharacters);
+    for (int i = 0; line.size() < 3 * maximumCharacters; ++i)
+        line += QString::number(i) + QLatin1Char(' ');
+
+    terminal->append(line + QStringLiteral("\r\n"));
+    terminal->append(QStringLiteral("after\r\n"));
+    QCoreApplication::processEvents();
+
+    const QString shown = view->toPlainText();
+    QVERIFY(shown.endsWith(QStringLiteral("\n\nafter\n")));
+    const QString shownPart = shown.chopped(QStringLiteral("\n\nafter\n").size()).remove(QLatin1Char('\n'));
+    QVERIFY(shownPart.size() > maximumCharacters / 2);
+    QVERIFY(shownPart.size() <= keptCharacters);
+    QVERIFY(line.endsWith(shownPart));
 }
 
 void TerminalTest::viewKeepsTheLatestLines_data()
