@@ -165,8 +165,10 @@ void ServerSocket::waitingToBeRead()
     emit readyRead();
 }
 
-// Once the server has closed its end in order, recv gives the end of the
+// Once the server has closed its end in order, a read gives the end of the
 // connection before any reset that follows it; a reset alone is an error.
+// The descriptor does not block: a plain read, counted among the bytes the
+// process has read, as for any other input.
 void ServerSocket::read(QByteArray& buffer, qint64 maxBytes)
 {
     if (state != State::Open || maxBytes <= 0)
@@ -175,7 +177,7 @@ void ServerSocket::read(QByteArray& buffer, qint64 maxBytes)
     buffer.resize(oldSize + maxBytes);
     ssize_t received;
     do
-        received = ::recv(descriptor, buffer.data() + oldSize, static_cast<size_t>(maxBytes), MSG_DONTWAIT);
+        received = ::read(descriptor, buffer.data() + oldSize, static_cast<size_t>(maxBytes));
     while (received < 0 && errno == EINTR);
     const int error = errno;
     buffer.resize(oldSize + qMax<ssize_t>(received, 0));
